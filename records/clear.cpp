@@ -1,0 +1,17 @@
+#include "records/clear.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "records/record_file.h"
+#include "shell/terminal.h"
+
+void del()
+{
+    // No clear: the menu stays on the screen in the new colours.
+    set_colour("3c");
+    if (!clear_record_file()) {
+        std::puts("can not open！");
+        std::exit(0);
+    }
+}

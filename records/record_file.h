@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include "records/student.h"
+
+// The record file is its records one after another, oldest first, with
+// nothing before, between or after them. It is read and written as bytes,
+// so every record is exactly record_size bytes on every platform.
+inline constexpr const char* record_file_name = "date.txt";
+
+// The test's hold on the record file, from its start to its append.
+class record_appender {
+public:
+    record_appender() = default;
+    record_appender(const record_appender&) = delete;
+    record_appender& operator=(const record_appender&) = delete;
+    ~record_appender();
+
+    // Opens the record file for appending, creating it when it is missing.
+    // Returns false when it can't be opened.
+    bool open();
+
+    // Adds the record at the end of the file in a single write, so that
+    // programs appending at once never mix their bytes, and closes the
+    // file. Returns false when the record could not be written whole; the
+    // file then holds just the records it had.
+    bool append_and_close(const student& record);
+
+private:
+    int fd_ = -1;
+};
+
+// The search's hold on the record file, which it opens for reading and
+// updating, as a file it may not write is not the search's to use.
+class record_reader {
+public:
+    record_reader() = default;
+    record_reader(const record_reader&) = delete;
+    record_reader& operator=(const record_reader&) = delete;
+    ~record_reader();
+
+    // Returns false when the file is missing or may not be read and written.
+    bool open();
+
+    // True when the file holds at least one whole record.
+    bool has_record();
+
+    // Calls visit with the bytes of every whole record from the start of
+    // the file, oldest first, reading in large blocks. A piece shorter
+    // than a record at the end is no record; a failed read ends the pass.
+    void for_each_record(const std::function<void(const unsigned char*)>& visit);
+
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// Empties the record file, creating it when it is missing. Returns false
+// when it can't be opened.
+bool clear_record_file();

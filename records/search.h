@@ -1,0 +1,5 @@
+#pragma once
+
+// Finds a record of the record file by student number and shows the one
+// the user accepts.
+void sda();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// One finished test, as typed by the pupil, with its score. In memory and
+// in the record file alike: text1 (100 bytes), number (4), score (4),
+// text2 (100); each word is at most 99 bytes and ends in a zero byte, and
+// the numbers are little-endian two's complement.
+struct student {
+    char text1[100];
+    std::int32_t number;
+    std::int32_t score;
+    char text2[100];
+};
+
+static_assert(sizeof(student) == 208);
+static_assert(offsetof(student, text1) == 0);
+static_assert(offsetof(student, number) == 100);
+static_assert(offsetof(student, score) == 104);
+static_assert(offsetof(student, text2) == 108);
+
+inline constexpr std::size_t record_size = sizeof(student);
+inline constexpr std::size_t word_max = sizeof(student::text1) - 1;
+inline constexpr int table_slots = 10;
+
+// The records of this run's tests, by test; the search loads the first
+// records of the file here too.
+extern student stu[table_slots];
+
+using record_bytes = std::array<unsigned char, record_size>;
+
+record_bytes encode_record(const student& record);
+
+// A word that lacks its zero byte (a damaged file) is cut to 99 bytes, so
+// that a decoded record always holds two proper strings.
+student decode_record(const unsigned char* bytes);
+
+// The number of a record still in its file layout, without decoding it.
+std::int32_t record_number(const unsigned char* bytes);

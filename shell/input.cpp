@@ -1,0 +1,104 @@
+#include "shell/input.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+bool is_space(int c)
+{
+    return c != EOF && std::isspace(static_cast<unsigned char>(c));
+}
+
+bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Returns the first byte that is not whitespace, or EOF.
+int skip_space(std::FILE* in)
+{
+    std::fflush(stdout);
+    int c;
+    do
+        c = std::getc(in);
+    while (is_space(c));
+    return c;
+}
+
+} // namespace
+
+number_read read_number(std::FILE* in)
+{
+    int c = skip_space(in);
+    if (c == EOF)
+        return {read_status::end_of_input, 0};
+
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = std::getc(in);
+    }
+    if (!is_digit(c)) {
+        if (c != EOF)
+            std::ungetc(c, in);
+        return {read_status::not_a_number, 0};
+    }
+
+    // Ten significant digits hold every 32-bit value; a longer run is
+    // taken all the same and judged out of range.
+    char digits[1 + 10] = {'-'};
+    std::size_t length = 1;
+    bool too_many = false;
+    for (; is_digit(c); c = std::getc(in)) {
+        if (c == '0' && length == 1)
+            continue;
+        if (length < sizeof digits)
+            digits[length++] = static_cast<char>(c);
+        else
+            too_many = true;
+    }
+    if (c != EOF)
+        std::ungetc(c, in);
+
+    if (length == 1)
+        return {read_status::ok, 0};
+    const char* first = negative ? digits : digits + 1;
+    std::int64_t value = 0;
+    std::from_chars(first, digits + length, value);
+    if (too_many || value < INT32_MIN || value > INT32_MAX)
+        return {read_status::out_of_range, 0};
+    return {read_status::ok, static_cast<std::int32_t>(value)};
+}
+
+word_read read_word(std::size_t limit, std::FILE* in)
+{
+    int c = skip_space(in);
+    if (c == EOF)
+        return {read_status::end_of_input, {}};
+
+    word_read word{read_status::ok, {}};
+    for (; c != EOF && !is_space(c); c = std::getc(in)) {
+        if (word.text.size() < limit)
+            word.text.push_back(static_cast<char>(c));
+        else
+            word.status = read_status::too_long;
+    }
+    if (c != EOF)
+        std::ungetc(c, in);
+    return word;
+}
+
+void drop_line(std::FILE* in)
+{
+    int c;
+    do
+        c = std::getc(in);
+    while (c != EOF && c != '\n');
+}
+
+void end_of_input()
+{
+    std::exit(0);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Readers with the rules of the formatted reads "%d" and "%s": leading
+// whitespace, newlines too, is skipped, and whatever follows the item on
+// its line stays in the input for the next read. Every read flushes
+// standard output first, so a prompt is on the screen before the wait.
+
+enum class read_status {
+    ok,
+    not_a_number, // nothing was taken but the sign, if any
+    out_of_range, // all digits were taken, but they don't fit 32 bits
+    too_long,     // the whole word was taken, but it is over the limit
+    end_of_input,
+};
+
+struct number_read {
+    read_status status;
+    std::int32_t value; // meaningful only when status is ok
+};
+
+struct word_read {
+    read_status status;
+    std::string text; // at most the limit's bytes; empty at end of input
+};
+
+number_read read_number(std::FILE* in = stdin);
+
+// Takes a whole word from the input, however long, but keeps no more than
+// `limit` bytes of it, so that a huge word costs no memory.
+word_read read_word(std::size_t limit, std::FILE* in = stdin);
+
+// Throws away the rest of the current line, its newline included.
+void drop_line(std::FILE* in = stdin);
+
+// Every screen treats the end of standard input as the user's way out.
+[[noreturn]] void end_of_input();

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "records/record_file.h"
+#include "records/student.h"
+#include "support/driver.h"
+
+namespace {
+
+std::string hex(const unsigned char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string shown;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            shown += ' ';
+        shown += digits[bytes[i] >> 4];
+        shown += digits[bytes[i] & 15];
+    }
+    return shown;
+}
+
+student make(const char* text1, std::int32_t number, std::int32_t score, const char* text2)
+{
+    student record{};
+    std::strncpy(record.text1, text1, word_max);
+    record.number = number;
+    record.score = score;
+    std::strncpy(record.text2, text2, word_max);
+    return record;
+}
+
+TEST(record_layout, numbers_are_little_endian_twos_complement)
+{
+    struct {
+        std::int32_t value;
+        const char* bytes;
+    } cases[] = {{300, "2c 01 00 00"}, {-2, "fe ff ff ff"}, {10, "0a 00 00 00"}, {26, "1a 00 00 00"},
+                 {INT32_MIN, "00 00 00 80"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        record_bytes bytes = encode_record(make("a", c.value, 100 - c.value % 100, "b"));
+        EXPECT_EQ(hex(bytes.data() + 100, 4), c.bytes);
+        EXPECT_EQ(decode_record(bytes.data()).number, c.value);
+        EXPECT_EQ(record_number(bytes.data()), c.value);
+    }
+}
+
+TEST(record_layout, fields_stand_where_the_file_puts_them)
+{
+    record_bytes bytes = encode_record(make("Li", 7, 85, "Wei"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 3), std::string("Li\0", 3));
+    EXPECT_EQ(hex(bytes.data() + 104, 4), "55 00 00 00");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 108), 4), std::string("Wei\0", 4));
+}
+
+TEST(record_layout, word_without_its_zero_byte_is_cut_when_read)
+{
+    record_bytes bytes{};
+    std::memset(bytes.data(), 'x', 100);
+    std::memset(bytes.data() + 108, 'y', 100);
+    student record = decode_record(bytes.data());
+    EXPECT_EQ(std::string(record.text1), std::string(99, 'x'));
+    EXPECT_EQ(std::string(record.text2), std::string(99, 'y'));
+}
+
+// The record file's functions work on "date.txt" in the current folder.
+class record_file : public testing::Test {
+protected:
+    scratch_dir folder;
+    std::string previous = std::filesystem::current_path();
+
+    void SetUp() override { std::filesystem::current_path(folder.path()); }
+    void TearDown() override { std::filesystem::current_path(previous); }
+
+    void write_records(const std::vector<student>& records, std::string tail = "")
+    {
+        std::string bytes;
+        for (const student& record : records) {
+            record_bytes encoded = encode_record(record);
+            bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+        }
+        folder.write("date.txt", bytes + tail);
+    }
+
+    std::vector<std::int32_t> loaded_numbers()
+    {
+        record_reader file;
+        EXPECT_TRUE(file.open());
+        std::vector<std::int32_t> numbers;
+        file.for_each_record([&](const unsigned char* bytes) { numbers.push_back(record_number(bytes)); });
+        return numbers;
+    }
+};
+
+TEST_F(record_file, loading_takes_whole_records_and_ignores_a_short_tail)
+{
+    write_records({make("a", 1, 10, "b"), make("c", 2, 20, "d")});
+    EXPECT_EQ(loaded_numbers(), (std::vector<std::int32_t>{1, 2}));
+    write_records({make("a", 1, 10, "b"), make("c", 2, 20, "d")}, std::string(84, 'z'));
+    EXPECT_EQ(std::filesystem::file_size("date.txt"), 500u);
+    EXPECT_EQ(loaded_numbers(), (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(record_file, loading_reads_past_any_block_boundary)
+{
+    std::vector<student> records;
+    for (int i = 0; i < 2000; ++i)
+        records.push_back(make("n", i, i % 101, "m"));
+    write_records(records, "short");
+    std::vector<std::int32_t> numbers = loaded_numbers();
+    ASSERT_EQ(numbers.size(), 2000u);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(numbers[static_cast<std::size_t>(i)], i);
+}
+
+TEST_F(record_file, has_record_needs_one_whole_record)
+{
+    for (std::size_t size : {0u, 100u, 207u, 208u}) {
+        SCOPED_TRACE(size);
+        folder.write("date.txt", std::string(size, '\0'));
+        record_reader file;
+        ASSERT_TRUE(file.open());
+        EXPECT_EQ(file.has_record(), size >= record_size);
+    }
+}
+
+TEST_F(record_file, append_adds_exactly_one_record_after_the_others)
+{
+    write_records({make("first", 1, 10, "x")});
+    record_appender file;
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.append_and_close(make("second", 10, 26, "y")));
+    EXPECT_EQ(std::filesystem::file_size("date.txt"), 2 * record_size);
+    EXPECT_EQ(loaded_numbers(), (std::vector<std::int32_t>{1, 10}));
+}
+
+TEST_F(record_file, missing_file_is_made_by_append_and_clear_but_not_by_search)
+{
+    record_reader reader;
+    EXPECT_FALSE(reader.open());
+    EXPECT_FALSE(std::filesystem::exists("date.txt"));
+    record_appender appender;
+    ASSERT_TRUE(appender.open());
+    EXPECT_EQ(std::filesystem::file_size("date.txt"), 0u);
+    std::filesystem::remove("date.txt");
+    ASSERT_TRUE(clear_record_file());
+    EXPECT_EQ(std::filesystem::file_size("date.txt"), 0u);
+}
+
+} // namespace

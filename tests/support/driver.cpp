@@ -1,0 +1,265 @@
+#include "support/driver.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void set_nonblocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+[[noreturn]] void exec_program(const fs::path& folder)
+{
+    if (chdir(folder.c_str()) != 0)
+        _exit(126);
+    execl(SUMDRILL_BINARY, SUMDRILL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Reads what is there; returns false at the end of the stream.
+bool drain(int fd, std::string& into)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            into.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return true;
+        return false; // end of file, or EIO once a terminal's last user is gone
+    }
+}
+
+} // namespace
+
+scratch_dir::scratch_dir()
+{
+    std::string pattern = (fs::temp_directory_path() / "sumdrill-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        fail("mkdtemp");
+    path_ = pattern;
+}
+
+scratch_dir::~scratch_dir()
+{
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string scratch_dir::read(std::string_view name) const
+{
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void scratch_dir::write(std::string_view name, std::string_view bytes) const
+{
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string describe(const exit_result& result)
+{
+    if (result.timed_out)
+        return "still running at the deadline, killed";
+    if (result.exited)
+        return "exited with status " + std::to_string(result.code);
+    return std::string("ended by signal ") + strsignal(result.code);
+}
+
+program::program(const fs::path& folder, link_kind link)
+{
+    if (link == link_kind::terminal) {
+        winsize size{24, 80, 0, 0};
+        pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
+        if (pid_ < 0)
+            fail("forkpty");
+        if (pid_ == 0)
+            exec_program(folder);
+        set_nonblocking(terminal_);
+        out_ = terminal_;
+        return;
+    }
+
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        fail("pipe2");
+    pid_ = fork();
+    if (pid_ < 0)
+        fail("fork");
+    if (pid_ == 0) {
+        setsid();
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        exec_program(folder);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+    set_nonblocking(input_);
+    set_nonblocking(out_);
+    set_nonblocking(err_);
+}
+
+program::~program()
+{
+    if (running_) {
+        kill(pid_, SIGKILL);
+        reap(true);
+    }
+    if (out_ == terminal_)
+        out_ = -1;
+    for (int fd : {input_, out_, err_, terminal_})
+        if (fd >= 0)
+            close(fd);
+}
+
+void program::send(std::string_view bytes)
+{
+    pending_input_.append(bytes);
+    pump(0ms);
+}
+
+void program::close_input()
+{
+    while (!pending_input_.empty() && running_ && pump(50ms)) {
+    }
+    if (input_ >= 0)
+        close(input_);
+    input_ = -1;
+}
+
+void program::reap(bool block)
+{
+    int status;
+    pid_t done = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (done != pid_)
+        return;
+    running_ = false;
+    result_.exited = WIFEXITED(status);
+    result_.code = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+}
+
+// Waits at most `limit` for something to happen, then moves what bytes it
+// can both ways. Returns false once the program's output has ended.
+bool program::pump(std::chrono::milliseconds limit)
+{
+    std::vector<pollfd> wanted;
+    if (out_ >= 0)
+        wanted.push_back({out_, POLLIN, 0});
+    if (err_ >= 0)
+        wanted.push_back({err_, POLLIN, 0});
+    if (wanted.empty())
+        return false;
+    int writer = terminal_ >= 0 ? terminal_ : input_;
+    if (writer >= 0 && !pending_input_.empty())
+        wanted.push_back({writer, POLLOUT, 0});
+
+    if (poll(wanted.data(), wanted.size(), static_cast<int>(limit.count())) < 0 && errno != EINTR)
+        fail("poll");
+    for (const pollfd& entry : wanted) {
+        if (entry.revents == 0)
+            continue;
+        if (entry.events == POLLOUT) {
+            ssize_t put = write(entry.fd, pending_input_.data(), pending_input_.size());
+            if (put > 0)
+                pending_input_.erase(0, static_cast<std::size_t>(put));
+            else if (entry.revents & (POLLERR | POLLHUP))
+                pending_input_.clear(); // nobody reads any more
+            continue;
+        }
+        const bool is_err = entry.fd == err_;
+        if (!drain(entry.fd, is_err ? errors_ : output_)) {
+            if (entry.fd != terminal_)
+                close(entry.fd);
+            (is_err ? err_ : out_) = -1;
+        }
+    }
+    return out_ >= 0 || err_ >= 0;
+}
+
+bool program::wait_for(std::string_view text, std::chrono::milliseconds limit)
+{
+    const auto deadline = clock_type::now() + limit;
+    for (;;) {
+        std::size_t found = output_.find(text, seen_);
+        if (found != std::string::npos) {
+            seen_ = found + text.size();
+            return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+        if (left <= 0ms)
+            return false;
+        if (!pump(std::min(left, 20ms)) && output_.find(text, seen_) == std::string::npos)
+            return false;
+    }
+}
+
+void program::pump_for(std::chrono::milliseconds period)
+{
+    const auto deadline = clock_type::now() + period;
+    while (clock_type::now() < deadline && pump(std::min(period, 20ms))) {
+    }
+}
+
+exit_result program::wait_exit(std::chrono::milliseconds limit)
+{
+    const auto deadline = clock_type::now() + limit;
+    while (running_) {
+        reap(false);
+        if (!running_)
+            break;
+        if (clock_type::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            reap(true);
+            result_.timed_out = true;
+            break;
+        }
+        if (!pump(20ms)) {
+            // Output has ended; give the process a moment to be reaped.
+            usleep(1000);
+        }
+    }
+    pump(0ms);
+    return result_;
+}
+
+transcript run_piped(const fs::path& folder, std::string_view input, std::chrono::milliseconds limit)
+{
+    program run(folder);
+    run.send(input);
+    run.close_input();
+    exit_result ended = run.wait_exit(limit);
+    return {ended, run.output(), run.errors()};
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+using namespace std::chrono_literals;
+
+// A folder of the test's own, removed when the test ends.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+    std::string read(std::string_view name) const;
+    void write(std::string_view name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct exit_result {
+    bool exited = false;    // false: ended by a signal, or still running at the deadline
+    int code = -1;          // the exit status, or the signal that ended it
+    bool timed_out = false; // it was killed at the deadline
+};
+
+std::string describe(const exit_result& result);
+
+enum class link_kind { pipes, terminal };
+
+// The real program in a folder of the test's own. Through pipes it runs in
+// a session of its own, without a controlling terminal; through a
+// pseudo-terminal that terminal is its own. Either way it never reaches the
+// terminal that runs the tests. Every wait is bounded.
+class program {
+public:
+    explicit program(const std::filesystem::path& folder, link_kind link = link_kind::pipes);
+    ~program();
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
+
+    void send(std::string_view bytes);
+
+    // Waits until `text` appears in the output after the place where the
+    // last successful wait stopped, and moves that place past it. Returns
+    // false when the program ends or the deadline passes first.
+    bool wait_for(std::string_view text, std::chrono::milliseconds limit = 10s);
+
+    // Lets the program run, collecting its output, for `period`.
+    void pump_for(std::chrono::milliseconds period);
+
+    // Ends standard input (through pipes only).
+    void close_input();
+
+    // Collects the output until the program ends, killing it at the deadline.
+    exit_result wait_exit(std::chrono::milliseconds limit = 10s);
+
+    const std::string& output() const { return output_; }
+    std::string output_since(std::size_t place) const { return output_.substr(place); }
+    const std::string& errors() const { return errors_; }
+    pid_t pid() const { return pid_; }
+    int terminal() const { return terminal_; } // the pseudo-terminal's master
+
+private:
+    bool pump(std::chrono::milliseconds limit);
+    void reap(bool block);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    int terminal_ = -1;
+    std::string pending_input_;
+    std::string output_;
+    std::string errors_;
+    std::size_t seen_ = 0;
+    bool running_ = true;
+    exit_result result_;
+};
+
+struct transcript {
+    exit_result exit;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program through pipes with all of `input`, then the end of input.
+transcript run_piped(const std::filesystem::path& folder, std::string_view input,
+                     std::chrono::milliseconds limit = 20s);
