@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -30,8 +31,14 @@ void set_nonblocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-[[noreturn]] void exec_program(const fs::path& folder)
+[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options)
 {
+    constexpr uid_t nobody = 65534;
+    if (options.unprivileged && geteuid() == 0
+        && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        _exit(125);
+    if (options.before_exec)
+        options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
     execl(SUMDRILL_BINARY, SUMDRILL_BINARY, static_cast<char*>(nullptr));
@@ -94,15 +101,15 @@ std::string describe(const exit_result& result)
     return std::string("ended by signal ") + strsignal(result.code);
 }
 
-program::program(const fs::path& folder, link_kind link)
+program::program(const fs::path& folder, launch_options options)
 {
-    if (link == link_kind::terminal) {
+    if (options.link == link_kind::terminal) {
         winsize size{24, 80, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(folder);
+            exec_program(folder, options);
         set_nonblocking(terminal_);
         out_ = terminal_;
         return;
@@ -119,7 +126,7 @@ program::program(const fs::path& folder, link_kind link)
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        exec_program(folder);
+        exec_program(folder, options);
     }
     close(in[0]);
     close(out[1]);
@@ -255,9 +262,11 @@ exit_result program::wait_exit(std::chrono::milliseconds limit)
     return result_;
 }
 
-transcript run_piped(const fs::path& folder, std::string_view input, std::chrono::milliseconds limit)
+transcript run_piped(const fs::path& folder, std::string_view input, std::chrono::milliseconds limit,
+                     launch_options options)
 {
-    program run(folder);
+    options.link = link_kind::pipes;
+    program run(folder, std::move(options));
     run.send(input);
     run.close_input();
     exit_result ended = run.wait_exit(limit);

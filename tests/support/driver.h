@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,13 +38,23 @@ std::string describe(const exit_result& result);
 
 enum class link_kind { pipes, terminal };
 
+struct launch_options {
+    link_kind link = link_kind::pipes;
+    // Run as the user nobody when the tests run as root, whom no file
+    // permission stops. The folder must then let nobody in.
+    bool unprivileged = false;
+    // Runs in the child just before the program starts (limits, signals).
+    std::function<void()> before_exec;
+};
+
 // The real program in a folder of the test's own. Through pipes it runs in
 // a session of its own, without a controlling terminal; through a
 // pseudo-terminal that terminal is its own. Either way it never reaches the
 // terminal that runs the tests. Every wait is bounded.
 class program {
 public:
-    explicit program(const std::filesystem::path& folder, link_kind link = link_kind::pipes);
+    explicit program(const std::filesystem::path& folder, launch_options options = {});
+    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}}) {}
     ~program();
     program(const program&) = delete;
     program& operator=(const program&) = delete;
@@ -95,4 +106,4 @@ struct transcript {
 
 // Runs the program through pipes with all of `input`, then the end of input.
 transcript run_piped(const std::filesystem::path& folder, std::string_view input,
-                     std::chrono::milliseconds limit = 20s);
+                     std::chrono::milliseconds limit = 20s, launch_options options = {});
