@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "support/driver.h"
@@ -21,6 +22,11 @@ struct dialogue {
     const char* input;
     std::string expected;
 };
+
+void PrintTo(const dialogue& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class menu_dialogue : public testing::TestWithParam<dialogue> {};
 

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include <fcntl.h>
@@ -113,6 +114,11 @@ struct key_case {
     const char* key;
 };
 
+void PrintTo(const key_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class key_press : public on_a_terminal, public testing::WithParamInterface<key_case> {};
 
 TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
@@ -148,6 +154,11 @@ struct ending_signal {
     const char* name;
     int number;
 };
+
+void PrintTo(const ending_signal& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class signal_at_key_wait : public on_a_terminal, public testing::WithParamInterface<ending_signal> {};
 
