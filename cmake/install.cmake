@@ -4,20 +4,25 @@ include(GNUInstallDirs)
 
 install(TARGETS sumdrill RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Debian keeps manuals gzipped; -n leaves out the name and time, so the
-# same page always gives the same bytes.
-set(manual ${CMAKE_CURRENT_SOURCE_DIR}/docs/sumdrill.6)
+# Debian keeps manuals and changelogs gzipped; -n leaves out the name and
+# time, so the same file always gives the same bytes.
 find_program(GZIP_PROGRAM gzip)
-if(GZIP_PROGRAM)
-  add_custom_command(OUTPUT sumdrill.6.gz
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${manual} > sumdrill.6.gz
-    DEPENDS ${manual}
-    COMMENT "Compressing the manual")
-  add_custom_target(manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/sumdrill.6.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sumdrill.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-endif()
+function(install_gzipped source destination)
+  get_filename_component(name ${source} NAME)
+  if(GZIP_PROGRAM)
+    add_custom_command(OUTPUT ${name}.gz
+      COMMAND ${GZIP_PROGRAM} -9 -n -c ${source} > ${name}.gz
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}")
+    add_custom_target(gzip_${name} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination})
+  endif()
+endfunction()
+
+install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/docs/sumdrill.6 ${CMAKE_INSTALL_MANDIR}/man6)
+install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/docs/changelog ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME sumdrill)
 set(CPACK_PACKAGE_VENDOR "sumdrill")
@@ -38,7 +43,7 @@ rules or takes a test of ten questions, with three tries each, 10, 7 or
 file or find a record by student number.
 
 ${encoding_note}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

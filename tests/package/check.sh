@@ -23,7 +23,7 @@ echo "Depends: $depends"
 for library in libc6 libstdc++6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library"
 done
-dpkg-deb -f "$deb" Description | grep -q 'UTF-8' || fail "the description does not name the encoding"
+dpkg-deb -f "$deb" Description | grep -q 'texts in UTF-8' || fail "the description does not say the texts are UTF-8"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
