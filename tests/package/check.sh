@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Checks the Debian package made by `cpack -G DEB` in a build folder, and
+# that folder's `cmake --install`: the package's fields and files, a pipe
+# transcript of the program unpacked from it, and the lint of the manual.
+# Usage: tests/package/check.sh BUILD-FOLDER (built with SUMDRILL_ENCODING=UTF-8)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$(realpath "$1")
+
+fail() {
+    echo "package check: $*" >&2
+    exit 1
+}
+
+shopt -s nullglob
+debs=("$build"/sumdrill_*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "want one sumdrill_*.deb in $build, found ${#debs[@]}"
+deb=${debs[0]}
+echo "checking $deb"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libc6 libstdc++6; do
+    [[ $depends == *"$library"* ]] || fail "Depends lacks $library"
+done
+dpkg-deb -f "$deb" Description | grep -q 'texts in UTF-8' || fail "the description does not say the texts are UTF-8"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+dpkg-deb -x "$deb" "$work/root"
+for file in usr/bin/sumdrill usr/share/man/man6/sumdrill.6.gz; do
+    [ -f "$work/root/$file" ] || fail "the package lacks /$file"
+done
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for file in bin/sumdrill share/man/man6/sumdrill.6.gz; do
+    [ -f "$work/prefix/$file" ] || fail "cmake --install did not put $file in its prefix"
+done
+
+# The rules and then the end, as a UTF-8 build writes them through pipes.
+menu=$'\n\n\n\n\n\t\t||------------------------------------||\n\t\t\t||0.exit\n\t\t\t||1.help\n\t\t\t||2.Start testing\n\t\t\t||3.Clear up data\n\t\t\t||4.Search for students information\n\t\t||------------------------------------||\n\n\t\t\tchoose(0-4):'
+rules=$'\n\n\n\n电脑随机出10道题，每题10分，程序结束时显示学生得分；\n每道题学生有三次机会输入答案，当学生输入错误答案时，提醒学生重新输入，如果三次机会结束则输出正确答案；\n对于每道题，学生第一次输入正确答案得10分，第二次输入正确答案得7分，第三次输入正确答案得5分，否则不得分；\n'
+printf '%s' "$menu$rules$menu" >"$work/expected"
+
+mkdir "$work/run"
+status=0
+(cd "$work/run" && printf '1\n0\n' | timeout 10 setsid -w "$work/root/usr/bin/sumdrill" >"$work/output") || status=$?
+[ "$status" -eq 0 ] || fail "the unpacked program ended with status $status"
+if ! cmp "$work/expected" "$work/output"; then
+    diff <(od -c "$work/expected") <(od -c "$work/output") | head -20 >&2 || true
+    fail "the unpacked program's transcript differs"
+fi
+echo "transcript of the unpacked program: $(wc -c <"$work/output") bytes, as expected"
+
+# The manual, as written and as packaged, without a single warning.
+gunzip -c "$work/root/usr/share/man/man6/sumdrill.6.gz" >"$work/sumdrill.6"
+cmp docs/sumdrill.6 "$work/sumdrill.6" || fail "the packaged manual is not docs/sumdrill.6"
+lint=$(mandoc -T lint -W all docs/sumdrill.6 2>&1) || fail "mandoc: $lint"
+lint=$(groff -ww -z -mandoc docs/sumdrill.6 2>&1)
+[ -z "$lint" ] || fail "groff: $lint"
+echo "manual: mandoc -T lint and groff -ww clean"
