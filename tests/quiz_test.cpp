@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -100,8 +101,7 @@ public:
     // Waits for the menu's prompt and types a choice.
     void choose(std::string_view choice)
     {
-        until("choose(0-4):");
-        expected_ += menu_screen();
+        at_menu();
         run_.send(std::string(choice) + "\n");
     }
 
@@ -109,8 +109,9 @@ public:
     {
         asked_.clear();
         total_ = 0;
+        at_menu();
         sent_at_ = std::time(nullptr);
-        choose("2");
+        run_.send("2\n");
         expected_ += banner();
     }
 
@@ -204,6 +205,12 @@ public:
     }
 
 private:
+    void at_menu()
+    {
+        until("choose(0-4):");
+        expected_ += menu_screen();
+    }
+
     // Returns what the program wrote from the last wait up to `text`.
     std::string until(std::string_view text)
     {
@@ -634,7 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Li", 300, 100, "Wei"}}),
     [](const testing::TestParamInfo<information>& info) { return info.param.name; });
 
-TEST(on_a_terminal, test_screen_is_coloured_then_cleared)
+TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
 {
     scratch_dir folder;
     program run(folder.path(), link_kind::terminal);
