@@ -122,6 +122,7 @@ public:
         const std::string header = "this is the " + std::to_string(asked_.size() + 1) + " question\n";
         until(header);
         const question q = parse(until("="));
+        EXPECT_TRUE(q.second <= q.first && q.first + q.second <= 50) << "question " << q;
         if (asked_.empty())
             first_seen_at_ = std::time(nullptr);
         asked_.push_back(q);
