@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "records/student.h"
@@ -57,6 +59,36 @@ std::string shown(const row& r)
 {
     return console("输出学生信息如下：\n\n") + r.text1 + "\t" + std::to_string(r.number) + "\t" + r.text2 + "\t"
            + std::to_string(r.score);
+}
+
+// A text as a terminal shows it, with CR LF line ends.
+std::string crlf(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n')
+            shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+// True once the program has turned the terminal's echo off for its key
+// wait.
+bool waiting_for_key(program& run)
+{
+    int side = open(ptsname(run.terminal()), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (side < 0)
+        return false;
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        termios now{};
+        waiting = tcgetattr(side, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
+        if (!waiting)
+            run.pump_for(10ms);
+    }
+    close(side);
+    return waiting;
 }
 
 // One search from the menu and back to it: the menu, what the search
@@ -205,6 +237,38 @@ TEST_F(search, shown_line_keeps_the_stored_bytes)
     transcript result = run("4\n5\ny\n0\n");
     EXPECT_EQ(result.out, one_search(prompt + offer + console("输出学生信息如下：\n\n") + console("李雷") + "\t5\t"
                                      + console("韩梅梅") + "\t100"));
+}
+
+// Each line is sent once the program waits for it, so the terminal's echo
+// of it has its place in the transcript.
+TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
+{
+    const row record{"Li", 7, 85, "Wei"};
+    write({record});
+    program run(folder.path(), link_kind::terminal);
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    const std::size_t after_menu = run.output().size();
+    run.send("4\n");
+    ASSERT_TRUE(run.wait_for(crlf(prompt))) << run.output();
+    run.send("7\n");
+    ASSERT_TRUE(run.wait_for(crlf(offer))) << run.output();
+    run.send("y\n");
+    // Found before any key is pressed: the line was written out whole
+    // before the wait.
+    ASSERT_TRUE(run.wait_for(crlf(shown(record)))) << run.output();
+    // A key sent before the wait turns echo off would be echoed.
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
+    run.send("k");
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    run.send("0\n");
+    exit_result ended = run.wait_exit();
+    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+
+    const std::string clear = "\033[H\033[2J\033[3J";
+    const std::string search_colour = "\033]11;rgb:00/00/80\033\\\033]10;rgb:00/ff/ff\033\\";
+    const std::string menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\" + clear + crlf(menu_screen());
+    EXPECT_EQ(run.output_since(after_menu), "4\r\n" + clear + search_colour + crlf(prompt) + "7\r\n" + crlf(offer)
+                                                + "y\r\n" + crlf(shown(record)) + menu + "0\r\n");
 }
 
 // Records numbered from 1000 on, one of them found by its number.
