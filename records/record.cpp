@@ -13,14 +13,6 @@ void put_int32(unsigned char* out, std::int32_t value)
         out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-std::int32_t get_int32(const unsigned char* in)
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
-    return static_cast<std::int32_t>(bits);
-}
-
 } // namespace
 
 record_bytes encode_record(const student& record)
@@ -43,9 +35,4 @@ student decode_record(const unsigned char* bytes)
     record.text1[word_max] = '\0';
     record.text2[word_max] = '\0';
     return record;
-}
-
-std::int32_t record_number(const unsigned char* bytes)
-{
-    return get_int32(bytes + offsetof(student, number));
 }

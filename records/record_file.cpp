@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,10 @@
 namespace {
 
 constexpr int file_mode = 0666; // the umask decides, as for any new file
+
+// About 128 KiB, a whole number of records, so that no record straddles
+// two blocks.
+constexpr std::size_t block_size = record_size * 630;
 
 // Reads until `size` bytes or the end of the file. Returns the bytes read,
 // or -1 when a read fails.
@@ -85,34 +90,46 @@ record_reader::~record_reader()
 bool record_reader::open()
 {
     fd_ = ::open(record_file_name, O_RDWR | O_CLOEXEC | O_BINARY);
-    return fd_ >= 0;
+    ended_ = false;
+    if (fd_ < 0)
+        return false;
+#ifdef POSIX_FADV_SEQUENTIAL
+    // A search reads the file once from start to end.
+    (void)posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return true;
 }
 
 bool record_reader::has_record()
 {
     unsigned char first[record_size];
-    return lseek(fd_, 0, SEEK_SET) == 0
-           && read_fully(fd_, first, sizeof first) == static_cast<ssize_t>(sizeof first);
+    bool found = seek_record(0) && read_fully(fd_, first, sizeof first) == static_cast<ssize_t>(sizeof first);
+    return seek_record(0) && found;
 }
 
-void record_reader::for_each_record(const std::function<void(const unsigned char*)>& visit)
+bool record_reader::seek_record(std::uint64_t index)
 {
-    // About 128 KiB, a whole number of records, so no record straddles two
-    // blocks.
-    static unsigned char block[record_size * 630];
+    ended_ = false;
+    if (index > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) / record_size)
+        return false;
+    off_t place = static_cast<off_t>(index * record_size);
+    return lseek(fd_, place, SEEK_SET) == place;
+}
 
-    if (lseek(fd_, 0, SEEK_SET) != 0)
-        return;
-    for (;;) {
-        ssize_t got = read_fully(fd_, block, sizeof block);
-        if (got <= 0)
-            return;
-        std::size_t whole = static_cast<std::size_t>(got) / record_size;
-        for (std::size_t i = 0; i < whole; ++i)
-            visit(block + i * record_size);
-        if (static_cast<std::size_t>(got) < sizeof block)
-            return;
-    }
+std::span<const unsigned char> record_reader::next_records()
+{
+    if (ended_)
+        return {};
+    if (!block_)
+        block_ = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+    ssize_t got = read_fully(fd_, block_.get(), block_size);
+    // After a short block the file has ended; a piece of a record read
+    // there must not be taken for the start of one if the file grows.
+    ended_ = got < static_cast<ssize_t>(block_size);
+    if (got <= 0)
+        return {};
+    std::size_t whole = static_cast<std::size_t>(got) / record_size * record_size;
+    return {block_.get(), whole};
 }
 
 void record_reader::close()
@@ -120,6 +137,7 @@ void record_reader::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    block_.reset();
 }
 
 bool clear_record_file()

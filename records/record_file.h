@@ -1,6 +1,8 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <memory>
+#include <span>
 
 #include "records/student.h"
 
@@ -43,18 +45,26 @@ public:
     // Returns false when the file is missing or may not be read and written.
     bool open();
 
-    // True when the file holds at least one whole record.
+    // True when the file holds at least one whole record. Either way the
+    // next read starts at the first record.
     bool has_record();
 
-    // Calls visit with the bytes of every whole record from the start of
-    // the file, oldest first, reading in large blocks. A piece shorter
-    // than a record at the end is no record; a failed read ends the pass.
-    void for_each_record(const std::function<void(const unsigned char*)>& visit);
+    // Moves to the record at `index` (0 for the first), so that the next
+    // read starts there. Returns false when the file can't be positioned.
+    bool seek_record(std::uint64_t index);
+
+    // Reads on from where the last read stopped, in a large block, and
+    // returns the whole records read, record_size bytes each, oldest
+    // first. Returns an empty span at the end of the file and when a read
+    // fails; a piece shorter than a record at the end is no record.
+    std::span<const unsigned char> next_records();
 
     void close();
 
 private:
     int fd_ = -1;
+    std::unique_ptr<unsigned char[]> block_;
+    bool ended_ = false;
 };
 
 // Empties the record file, creating it when it is missing. Returns false

@@ -1,5 +1,7 @@
 #include "records/search.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -33,19 +35,71 @@ bool accepted()
     return answer.status == read_status::ok && (answer.text == "y" || answer.text == "Y");
 }
 
-// The records with the number, in file order. The first records of the
-// file also go into stu, as the table is the search's too.
-std::vector<student> find_records(record_reader& file, std::int32_t number)
+// The records with the number are kept for the offers this many at a time,
+// so that a file in which every record has it costs no more memory than a
+// small one.
+constexpr std::size_t offers_at_once = 1024;
+
+struct matches {
+    std::vector<student> records; // in file order
+    std::uint64_t next = 0;       // the record after the last one looked at
+    bool more = false;            // the scan stopped with offers_at_once found
+};
+
+// Collects the records with the number, from record `from` of the file
+// (where its reader stands) on. The first records of the file also go
+// into stu, as the table is the search's too.
+matches find_records(record_reader& file, std::int32_t number, std::uint64_t from)
 {
-    std::vector<student> found;
-    int slot = 0;
-    file.for_each_record([&](const unsigned char* bytes) {
-        if (slot < table_slots)
-            stu[slot++] = decode_record(bytes);
-        if (record_number(bytes) == number)
-            found.push_back(decode_record(bytes));
-    });
+    matches found;
+    found.next = from;
+    for (auto block = file.next_records(); !block.empty(); block = file.next_records()) {
+        for (std::size_t at = 0; at < block.size(); at += record_size) {
+            const unsigned char* bytes = block.data() + at;
+            if (found.next < table_slots)
+                stu[found.next] = decode_record(bytes);
+            ++found.next;
+            if (record_number(bytes) != number)
+                continue;
+            found.records.push_back(decode_record(bytes));
+            if (found.records.size() == offers_at_once) {
+                found.more = true;
+                return found;
+            }
+        }
+    }
     return found;
+}
+
+// Offers each record in turn; returns true when one was accepted and shown.
+bool offer(const std::vector<student>& records)
+{
+    for (const student& record : records) {
+        std::puts("找到该学生了，展出请按y或者Y！");
+        if (accepted()) {
+            std::puts("输出学生信息如下：\n");
+            std::printf("%s\t%d\t%s\t%d", record.text1, record.number, record.text2, record.score);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Offers the records with the number, in file order, and shows the one
+// accepted. Returns false when none was.
+bool offer_records(record_reader& file, std::int32_t number)
+{
+    matches found = find_records(file, number, 0);
+    file.close();
+    while (!offer(found.records)) {
+        // More records have the number than one batch holds: the rest come
+        // from the file as it is now.
+        if (!found.more || !file.open() || !file.seek_record(found.next))
+            return false;
+        found = find_records(file, number, found.next);
+        file.close();
+    }
+    return true;
 }
 
 } // namespace
@@ -67,18 +121,6 @@ void sda()
 
     std::puts("请输入学号：");
     std::optional<std::int32_t> number = read_student_number();
-    std::vector<student> found;
-    if (number)
-        found = find_records(file, *number);
-    file.close();
-
-    for (const student& record : found) {
-        std::puts("找到该学生了，展出请按y或者Y！");
-        if (accepted()) {
-            std::puts("输出学生信息如下：\n");
-            std::printf("%s\t%d\t%s\t%d", record.text1, record.number, record.text2, record.score);
-            return;
-        }
-    }
-    std::puts("不能找到该学生！！");
+    if (!number || !offer_records(file, *number))
+        std::puts("不能找到该学生！！");
 }

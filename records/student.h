@@ -37,5 +37,18 @@ record_bytes encode_record(const student& record);
 // that a decoded record always holds two proper strings.
 student decode_record(const unsigned char* bytes);
 
+// A 32-bit number of the file layout.
+inline std::int32_t get_int32(const unsigned char* in)
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+    return static_cast<std::int32_t>(bits);
+}
+
 // The number of a record still in its file layout, without decoding it.
-std::int32_t record_number(const unsigned char* bytes);
+// Inline, as the search calls it for every record of the file.
+inline std::int32_t record_number(const unsigned char* bytes)
+{
+    return get_int32(bytes + offsetof(student, number));
+}

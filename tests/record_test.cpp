@@ -93,7 +93,9 @@ protected:
         record_reader file;
         EXPECT_TRUE(file.open());
         std::vector<std::int32_t> numbers;
-        file.for_each_record([&](const unsigned char* bytes) { numbers.push_back(record_number(bytes)); });
+        for (auto block = file.next_records(); !block.empty(); block = file.next_records())
+            for (std::size_t at = 0; at < block.size(); at += record_size)
+                numbers.push_back(record_number(block.data() + at));
         return numbers;
     }
 };

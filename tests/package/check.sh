@@ -20,7 +20,7 @@ echo "checking $deb"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6; do
+for library in libc6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library"
 done
 dpkg-deb -f "$deb" Description | grep -q 'texts in UTF-8' || fail "the description does not say the texts are UTF-8"

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "records/student.h"
+#include "support/driver.h"
+#include "support/texts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct row {
+    std::string text1;
+    std::int32_t number;
+    std::int32_t score;
+    std::string text2;
+};
+
+std::string records_bytes(const std::vector<row>& rows)
+{
+    std::string bytes;
+    for (const row& r : rows) {
+        student record{};
+        std::strncpy(record.text1, r.text1.c_str(), word_max);
+        record.number = r.number;
+        record.score = r.score;
+        std::strncpy(record.text2, r.text2.c_str(), word_max);
+        record_bytes encoded = encode_record(record);
+        bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    }
+    return bytes;
+}
+
+// What the search writes, through pipes.
+const std::string prompt = console("请输入学号：\n");
+const std::string offer = console("找到该学生了，展出请按y或者Y！\n");
+const std::string not_found = console("不能找到该学生！！\n");
+
+std::string offers(std::size_t count)
+{
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i)
+        all += offer;
+    return all;
+}
+
+// The accepted record, with the cursor left at the end of its line.
+std::string shown(const row& r)
+{
+    return console("输出学生信息如下：\n\n") + r.text1 + "\t" + std::to_string(r.number) + "\t" + r.text2 + "\t"
+           + std::to_string(r.score);
+}
+
+// A text as a terminal shows it, with CR LF line ends.
+std::string crlf(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n')
+            shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+// True once the program has turned the terminal's echo off for its key
+// wait.
+bool waiting_for_key(program& run)
+{
+    int side = open(ptsname(run.terminal()), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (side < 0)
+        return false;
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        termios now{};
+        waiting = tcgetattr(side, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
+        if (!waiting)
+            run.pump_for(10ms);
+    }
+    close(side);
+    return waiting;
+}
+
+// One search from the menu and back to it: the menu, what the search
+// wrote, and the menu drawn again after the key wait.
+std::string one_search(const std::string& screen)
+{
+    return menu_screen() + screen + menu_screen();
+}
+
+class search : public testing::Test {
+protected:
+    scratch_dir folder;
+
+    void write(const std::vector<row>& rows, const std::string& tail = "")
+    {
+        folder.write("date.txt", records_bytes(rows) + tail);
+    }
+
+    transcript run(const std::string& input, launch_options options = {})
+    {
+        transcript result = run_piped(folder.path(), input, 20s, std::move(options));
+        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+        EXPECT_EQ(result.err, "");
+        return result;
+    }
+};
+
+// In every case the 0 after the choice would be taken as the student
+// number if the search asked for one; here it ends the program instead.
+TEST_F(search, missing_or_recordless_file_asks_for_no_number)
+{
+    struct {
+        const char* name;
+        const char* bytes; // nullptr: no file
+        std::size_t size;
+        std::string expected;
+    } cases[] = {
+        {"no file", nullptr, 0, "can not open\n"},
+        {"empty file", "", 0, "no information\n"},
+        {"100 bytes", "", 100, "no information\n"},
+        {"207 bytes", "", 207, "no information\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder / "date.txt");
+        if (c.bytes)
+            folder.write("date.txt", std::string(c.size, 'x'));
+        transcript result = run("4\n0\n");
+        EXPECT_EQ(result.out, one_search(c.expected));
+        EXPECT_EQ(fs::exists(folder / "date.txt"), c.bytes != nullptr);
+        if (c.bytes) {
+            EXPECT_EQ(fs::file_size(folder / "date.txt"), c.size);
+        }
+    }
+}
+
+TEST_F(search, file_that_may_be_read_but_not_written_can_not_be_opened)
+{
+    const row record{"Li", 7, 85, "Wei"};
+    write({record});
+    // The program runs as nobody when the tests run as root, whom no file
+    // permission stops, so the folder has to let nobody in.
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::others_exec);
+    struct {
+        fs::perms mode;
+        std::string expected;
+    } cases[] = {
+        // Once nobody may write it, nobody may search it.
+        {fs::perms::all, prompt + offer + shown(record)},
+        // The 7 and the y go to the menu then, as no choice it runs.
+        {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+         "can not open\n" + menu_screen() + menu_screen()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        fs::permissions(folder / "date.txt", c.mode);
+        launch_options as_nobody;
+        as_nobody.unprivileged = true;
+        transcript result = run_piped(folder.path(), "4\n7\ny\n0\n", 20s, as_nobody);
+        if (result.exit.exited && result.exit.code == 125)
+            GTEST_SKIP() << "the program could not be run as the user nobody (setuid failed), and root may "
+                            "write any file";
+        if (result.exit.exited && result.exit.code == 126)
+            GTEST_SKIP() << "the user nobody may not enter the test's folder " << folder.path();
+        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, one_search(c.expected));
+    }
+    EXPECT_EQ(folder.read("date.txt"), records_bytes({record}));
+}
+
+// The y left over goes to the menu, which drops it as no choice.
+TEST_F(search, unknown_number_is_not_found_at_once)
+{
+    write({{"Li", 7, 85, "Wei"}, {"Han", 70, 50, "Mei"}});
+    transcript result = run("4\n8\ny\n0\n");
+    EXPECT_EQ(result.out, one_search(prompt + not_found) + menu_screen());
+}
+
+struct answers {
+    const char* name;
+    std::string input; // what follows the choice
+    std::string expected;
+};
+
+void PrintTo(const answers& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const row first{"first", 5, 70, "a"};
+const row between{"other", 6, 80, "b"};
+const row second{"second", 5, 90, "c"};
+
+class same_number : public search, public testing::WithParamInterface<answers> {};
+
+TEST_P(same_number, records_are_offered_in_file_order)
+{
+    write({first, between, second});
+    const std::string before = folder.read("date.txt");
+    transcript result = run("4\n" + GetParam().input + "0\n");
+    EXPECT_EQ(result.out, one_search(prompt + GetParam().expected));
+    EXPECT_EQ(folder.read("date.txt"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    answers, same_number,
+    testing::Values(answers{"y_accepts_the_first", "5\ny\n", offer + shown(first)},
+                    answers{"Y_accepts_the_first", "5\nY\n", offer + shown(first)},
+                    answers{"n_then_y_shows_the_second", "5\nn\ny\n", offers(2) + shown(second)},
+                    answers{"yes_declines", "5\nyes\nY\n", offers(2) + shown(second)},
+                    answers{"yy_declines", "5\nyy\ny\n", offers(2) + shown(second)},
+                    answers{"declining_both_is_not_found", "5\nn\nyy\n", offers(2) + not_found},
+                    answers{"a_long_word_is_taken_whole", "5\n" + std::string(5000, 'y') + "\ny\n",
+                            offers(2) + shown(second)},
+                    // Each read takes what its line has left.
+                    answers{"answers_on_the_number_line", "5 yes Y\n", offers(2) + shown(second)},
+                    answers{"other_number_offers_only_its_record", "6\ny\n", offer + shown(between)}),
+    [](const testing::TestParamInfo<answers>& info) { return info.param.name; });
+
+// Words are the console's bytes, shown as they were stored.
+TEST_F(search, shown_line_keeps_the_stored_bytes)
+{
+    const row stored{console("李雷"), 5, 100, console("韩梅梅")};
+    write({stored});
+    transcript result = run("4\n5\ny\n0\n");
+    EXPECT_EQ(result.out, one_search(prompt + offer + console("输出学生信息如下：\n\n") + console("李雷") + "\t5\t"
+                                     + console("韩梅梅") + "\t100"));
+}
+
+// Each line is sent once the program waits for it, so the terminal's echo
+// of it has its place in the transcript.
+TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
+{
+    const row record{"Li", 7, 85, "Wei"};
+    write({record});
+    program run(folder.path(), link_kind::terminal);
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    const std::size_t after_menu = run.output().size();
+    run.send("4\n");
+    ASSERT_TRUE(run.wait_for(crlf(prompt))) << run.output();
+    run.send("7\n");
+    ASSERT_TRUE(run.wait_for(crlf(offer))) << run.output();
+    run.send("y\n");
+    // Found before any key is pressed: the line was written out whole
+    // before the wait.
+    ASSERT_TRUE(run.wait_for(crlf(shown(record)))) << run.output();
+    // A key sent before the wait turns echo off would be echoed.
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
+    run.send("k");
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    run.send("0\n");
+    exit_result ended = run.wait_exit();
+    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+
+    const std::string clear = "\033[H\033[2J\033[3J";
+    const std::string search_colour = "\033]11;rgb:00/00/80\033\\\033]10;rgb:00/ff/ff\033\\";
+    const std::string menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\" + clear + crlf(menu_screen());
+    EXPECT_EQ(run.output_since(after_menu), "4\r\n" + clear + search_colour + crlf(prompt) + "7\r\n" + crlf(offer)
+                                                + "y\r\n" + crlf(shown(record)) + menu + "0\r\n");
+}
+
+// Records numbered from 1000 on, one of them found by its number.
+TEST_F(search, every_whole_record_of_the_file_can_be_found)
+{
+    struct {
+        const char* name;
+        int count;
+        int wanted;
+        std::string tail;
+    } cases[] = {
+        {"the eleventh of eleven", 11, 10, ""},
+        {"the second of two with 84 bytes after them (500 bytes)", 2, 1, std::string(84, '\x05')},
+        {"last of a first block", 1000, 629, ""},
+        {"first of a second block", 1000, 630, ""},
+        {"the last of 10,000", 10000, 9999, ""},
+        {"the last of 10,000 and a short piece", 10000, 9999, std::string(207, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<row> rows;
+        for (int i = 0; i < c.count; ++i)
+            rows.push_back({"r" + std::to_string(i), 1000 + i, i % 101, "s"});
+        write(rows, c.tail);
+        const row& wanted = rows[static_cast<std::size_t>(c.wanted)];
+        transcript result = run("4\n" + std::to_string(wanted.number) + "\ny\n0\n");
+        EXPECT_EQ(result.out, one_search(prompt + offer + shown(wanted)));
+    }
+}
+
+// The search kept every record with the number in memory at once, so a
+// file of many tests by one pupil cost its whole size. The records now
+// come a batch at a time, and the offers must go on past a batch's end.
+TEST_F(search, offers_go_on_past_any_number_of_records_with_the_number)
+{
+    constexpr int count = 2100;
+    std::vector<row> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"r" + std::to_string(i), 42, i % 101, "s"});
+    write(rows);
+    struct {
+        int declined;
+        bool accept;
+    } cases[] = {{1023, true}, {1024, true}, {2048, true}, {count - 1, true}, {count, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declined);
+        std::string input = "4\n42\n";
+        for (int i = 0; i < c.declined; ++i)
+            input += "n\n";
+        input += c.accept ? "y\n0\n" : "0\n";
+        transcript result = run(input);
+        std::string screen = prompt + offers(static_cast<std::size_t>(c.declined));
+        screen += c.accept ? offer + shown(rows[static_cast<std::size_t>(c.declined)]) : not_found;
+        // Declining every record leaves the 0 for the menu, as in the
+        // other cases.
+        EXPECT_EQ(result.out, one_search(screen));
+    }
+}
+
+// What the number's line still holds is dropped, so the 1 after a bad
+// number never shows the rules.
+TEST_F(search, number_that_is_no_32_bit_number_matches_nothing)
+{
+    write({{"five", 5, 50, "a"}, {"least", INT32_MIN, 60, "b"}, {"most", INT32_MAX, 70, "c"}});
+    struct {
+        const char* input;
+        std::string screen;
+    } cases[] = {
+        {"abc 1\n", not_found},
+        {"- 1\n", not_found},
+        {"4294967301 1\n", not_found}, // 2^32 + 5
+        {"99999999999999999999 1\n", not_found},
+        {"-2147483649 1\n", not_found},
+        {"-2147483648\ny\n", offer + shown({"least", INT32_MIN, 60, "b"})},
+        {"+2147483647\ny\n", offer + shown({"most", INT32_MAX, 70, "c"})},
+        {"005\ny\n", offer + shown({"five", 5, 50, "a"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        transcript result = run(std::string("4\n") + c.input + "0\n");
+        EXPECT_EQ(result.out, one_search(prompt + c.screen));
+    }
+}
+
+TEST_F(search, end_of_input_ends_the_program_quietly)
+{
+    write({first, second});
+    struct {
+        const char* input;
+        std::string screen;
+    } cases[] = {
+        {"4\n", prompt},
+        {"4\n   \n\n", prompt},
+        {"4\n5\n", prompt + offer},
+        {"4\n5\nn\n", prompt + offers(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        transcript result = run(c.input);
+        EXPECT_EQ(result.out, menu_screen() + c.screen);
+    }
+}
+
+} // namespace
