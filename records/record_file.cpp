@@ -11,6 +11,9 @@
 #ifndef O_BINARY
 #define O_BINARY 0
 #endif
+#if !defined O_CLOEXEC && defined O_NOINHERIT
+#define O_CLOEXEC O_NOINHERIT // the Windows runtime's name for it
+#endif
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
 #endif

@@ -1,0 +1,85 @@
+#include "shell/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <conio.h>
+#include <windows.h>
+
+namespace {
+
+// The console that standard output writes to, or nullptr when it is a
+// file or a pipe.
+HANDLE output_console()
+{
+    std::fflush(stdout);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode))
+        return nullptr;
+    return out;
+}
+
+bool input_is_console()
+{
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    return in != nullptr && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode);
+}
+
+// The console's 16 colours are numbered as the digits of a colour code.
+WORD colour_number(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return static_cast<WORD>(digit - '0');
+    if (digit >= 'a' && digit <= 'f')
+        return static_cast<WORD>(digit - 'a' + 10);
+    std::fprintf(stderr, "bug: bad colour digit '%c'\n", digit);
+    std::abort();
+}
+
+// The whole screen buffer, not just the window: what has scrolled out of
+// sight is cleared and coloured too.
+DWORD cell_count(const CONSOLE_SCREEN_BUFFER_INFO& screen)
+{
+    return static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+}
+
+} // namespace
+
+void clear_screen()
+{
+    HANDLE out = output_console();
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!out || !GetConsoleScreenBufferInfo(out, &screen))
+        return;
+    const COORD top_left{0, 0};
+    DWORD done;
+    FillConsoleOutputCharacterA(out, ' ', cell_count(screen), top_left, &done);
+    FillConsoleOutputAttribute(out, screen.wAttributes, cell_count(screen), top_left, &done);
+    SetConsoleCursorPosition(out, top_left);
+}
+
+void set_colour(const char* code)
+{
+    HANDLE out = output_console();
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!out || !GetConsoleScreenBufferInfo(out, &screen))
+        return;
+    const WORD attribute = static_cast<WORD>(colour_number(code[0]) << 4 | colour_number(code[1]));
+    DWORD done;
+    FillConsoleOutputAttribute(out, attribute, cell_count(screen), COORD{0, 0}, &done);
+    SetConsoleTextAttribute(out, attribute);
+}
+
+void wait_for_key()
+{
+    std::fflush(stdout);
+    if (!input_is_console())
+        return;
+    // Arrows and function keys come as two codes, the first 0 or 0xE0;
+    // both belong to the one key press.
+    int key = _getch();
+    if (key == 0 || key == 0xE0)
+        _getch();
+}
