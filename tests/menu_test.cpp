@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"text_after_a_number", "12abc 1\n0\n", menus(3)},
         dialogue{"end_of_input_at_the_prompt", "", menus(1)},
         dialogue{"end_of_input_after_a_choice", "1", menu_screen() + rules_screen() + menu_screen()},
-        dialogue{"leading_zeros_and_plus", "+0001\n00\n", menu_screen() + rules_screen() + menu_screen()}),
+        dialogue{"leading_zeros_and_plus", "+0001\n00\n", menu_screen() + rules_screen() + menu_screen()},
+        // As a Windows console types them: the CR is blank, or part of the
+        // line that is dropped.
+        dialogue{"cr_lf_line_ends", "1\r\n\r\nabc 1\r\n0\r\n", menu_screen() + rules_screen() + menus(2)}),
     [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
 
 class clearing : public testing::Test {

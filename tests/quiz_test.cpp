@@ -470,7 +470,10 @@ TEST(seed, two_tests_in_the_same_second_ask_the_same_questions)
             continue;
 
         EXPECT_EQ(p.asked(), first);
-        // And they are the generator's questions for that second.
+        // And they are the generator's questions for that second, which
+        // are this runtime's; the Windows runtime's generator is another.
+        if (!native_program())
+            return;
         std::srand(static_cast<unsigned>(*first_second));
         for (const question& asked : first) {
             int a, b, operator_code;
@@ -496,6 +499,7 @@ TEST(record_file, that_cannot_be_opened_ends_the_program_before_the_banner)
 // records: the part of the record that did go in is taken back.
 TEST(record_file, record_that_cannot_be_written_is_reported)
 {
+    SKIP_UNLESS_NATIVE_PROGRAM();
     scratch_dir folder;
     const std::string earlier = record_of({"Old", 1, 50, "Rec"});
     folder.write("date.txt", earlier);
@@ -628,6 +632,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         information{"words_of_99_bytes_fit", a99 + " 7 " + b99 + "\n", 0, {a99, 7, 100, b99}},
         information{"items_on_lines_of_their_own", "\nLi\n300\n\tWei\n", 0, {"Li", 300, 100, "Wei"}},
+        information{"cr_lf_line_ends", "Li\r\n300\r\nWei\r\n", 0, {"Li", 300, 100, "Wei"}},
+        // 10 is the line feed byte, which a text stream would write as two.
+        information{"number_10", "Li 10 Wei\n", 0, {"Li", 10, 100, "Wei"}},
         information{"bytes_kept_as_typed", gbk_name + " 12 " + gbk_class + "\n", 0, {gbk_name, 12, 100, gbk_class}},
         information{"first_word_of_100_bytes", a100 + " 5 x\nLi 300 Wei\n", 1, {"Li", 300, 100, "Wei"}},
         information{"last_word_of_100_bytes", "Li 5 " + a100 + "b\nLi 300 Wei\n", 1, {"Li", 300, 100, "Wei"}},
@@ -644,6 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
 {
+    SKIP_UNLESS_NATIVE_PROGRAM();
     scratch_dir folder;
     program run(folder.path(), link_kind::terminal);
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();

@@ -147,6 +147,7 @@ TEST_F(search, missing_or_recordless_file_asks_for_no_number)
 
 TEST_F(search, file_that_may_be_read_but_not_written_can_not_be_opened)
 {
+    SKIP_UNLESS_NATIVE_PROGRAM();
     const row record{"Li", 7, 85, "Wei"};
     write({record});
     // The program runs as nobody when the tests run as root, whom no file
@@ -221,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     answers{"n_then_y_shows_the_second", "5\nn\ny\n", offers(2) + shown(second)},
                     answers{"yes_declines", "5\nyes\nY\n", offers(2) + shown(second)},
                     answers{"yy_declines", "5\nyy\ny\n", offers(2) + shown(second)},
+                    answers{"cr_lf_line_ends", "5\r\nn\r\ny\r\n", offers(2) + shown(second)},
                     answers{"declining_both_is_not_found", "5\nn\nyy\n", offers(2) + not_found},
                     answers{"a_long_word_is_taken_whole", "5\n" + std::string(5000, 'y') + "\ny\n",
                             offers(2) + shown(second)},
@@ -239,10 +241,26 @@ TEST_F(search, shown_line_keeps_the_stored_bytes)
                                      + console("韩梅梅") + "\t100"));
 }
 
+// Bytes that a text stream would change: a CR LF pair, which it would
+// read as LF, and 26, at which it would stop reading, in words and in the
+// numbers 10 and 26.
+TEST_F(search, record_bytes_are_read_as_they_are)
+{
+    const row earlier{"a\r\nb\x1a", 10, 26, "\x1a"};
+    const row later{"Li", 26, 10, "Wei"};
+    write({earlier, later});
+    for (const row& wanted : {earlier, later}) {
+        SCOPED_TRACE(wanted.number);
+        transcript result = run("4\n" + std::to_string(wanted.number) + "\ny\n0\n");
+        EXPECT_EQ(result.out, one_search(prompt + offer + shown(wanted)));
+    }
+}
+
 // Each line is sent once the program waits for it, so the terminal's echo
 // of it has its place in the transcript.
 TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
 {
+    SKIP_UNLESS_NATIVE_PROGRAM();
     const row record{"Li", 7, 85, "Wei"};
     write({record});
     program run(folder.path(), link_kind::terminal);

@@ -31,7 +31,53 @@ void set_nonblocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options)
+// The command line that starts the program under test.
+const std::vector<std::string>& command_words()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> found;
+        if (const char* command = std::getenv("SUMDRILL_TEST_COMMAND")) {
+            std::istringstream line(command);
+            for (std::string word; line >> word;)
+                found.push_back(word);
+        }
+        if (found.empty())
+            found.push_back(SUMDRILL_BINARY);
+        return found;
+    }();
+    return words;
+}
+
+bool windows_program()
+{
+    const std::string& last = command_words().back();
+    return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+// Made before the fork, as the child may only exec.
+std::vector<char*> command_argv()
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command_words())
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void check_launch(const launch_options& options)
+{
+    if (native_program())
+        return;
+    const char* need = options.link == link_kind::terminal ? "a pseudo-terminal"
+                       : options.unprivileged               ? "another user"
+                       : options.before_exec                ? "a hook before it starts"
+                                                            : nullptr;
+    if (need)
+        throw std::logic_error(std::string("the program of SUMDRILL_TEST_COMMAND can't be given ") + need
+                               + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
+}
+
+[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv)
 {
     constexpr uid_t nobody = 65534;
     if (options.unprivileged && geteuid() == 0
@@ -41,7 +87,7 @@ void set_nonblocking(int fd)
         options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
-    execl(SUMDRILL_BINARY, SUMDRILL_BINARY, static_cast<char*>(nullptr));
+    execvp(argv[0], argv);
     _exit(127);
 }
 
@@ -101,15 +147,23 @@ std::string describe(const exit_result& result)
     return std::string("ended by signal ") + strsignal(result.code);
 }
 
+bool native_program()
+{
+    const char* command = std::getenv("SUMDRILL_TEST_COMMAND");
+    return command == nullptr || command[0] == '\0';
+}
+
 program::program(const fs::path& folder, launch_options options)
 {
+    check_launch(options);
+    std::vector<char*> argv = command_argv();
     if (options.link == link_kind::terminal) {
         winsize size{24, 80, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(folder, options);
+            exec_program(folder, options, argv.data());
         set_nonblocking(terminal_);
         out_ = terminal_;
         return;
@@ -126,7 +180,7 @@ program::program(const fs::path& folder, launch_options options)
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        exec_program(folder, options);
+        exec_program(folder, options, argv.data());
     }
     close(in[0]);
     close(out[1]);
@@ -207,13 +261,35 @@ bool program::pump(std::chrono::milliseconds limit)
             continue;
         }
         const bool is_err = entry.fd == err_;
-        if (!drain(entry.fd, is_err ? errors_ : output_)) {
+        std::string bytes;
+        const bool open = drain(entry.fd, bytes);
+        take_output(is_err, bytes, !open);
+        if (!open) {
             if (entry.fd != terminal_)
                 close(entry.fd);
             (is_err ? err_ : out_) = -1;
         }
     }
     return out_ >= 0 || err_ >= 0;
+}
+
+void program::take_output(bool is_err, std::string_view bytes, bool ended)
+{
+    std::string& into = is_err ? errors_ : output_;
+    if (!windows_program()) {
+        into.append(bytes);
+        return;
+    }
+    bool& held_cr = held_cr_[is_err];
+    for (char c : bytes) {
+        if (held_cr && c != '\n')
+            into += '\r';
+        held_cr = c == '\r';
+        if (!held_cr)
+            into += c;
+    }
+    if (ended && held_cr)
+        into += '\r';
 }
 
 bool program::wait_for(std::string_view text, std::chrono::milliseconds limit)

@@ -8,7 +8,27 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 using namespace std::chrono_literals;
+
+// The program under test is the one built with the tests, unless the
+// environment variable SUMDRILL_TEST_COMMAND gives a command line for
+// another, in words parted by spaces (no quoting), such as
+//   SUMDRILL_TEST_COMMAND="wine /path/to/build-windows/sumdrill.exe"
+// A command for a .exe is the Windows program, whose text-mode output
+// ends its lines in CR LF: the driver strips the CR before each LF, so
+// the same transcripts hold for both. Other bytes are kept as they come.
+bool native_program();
+
+// For a test that needs what only the native program can be given: a
+// pseudo-terminal, another user, or a hook before it starts (limits,
+// signal dispositions). The driver refuses those to another program.
+#define SKIP_UNLESS_NATIVE_PROGRAM()                                                        \
+    do {                                                                                    \
+        if (!native_program())                                                              \
+            GTEST_SKIP() << "needs the program built with the tests, not SUMDRILL_TEST_COMMAND"; \
+    } while (false)
 
 // A folder of the test's own, removed when the test ends.
 class scratch_dir {
@@ -84,6 +104,7 @@ public:
 private:
     bool pump(std::chrono::milliseconds limit);
     void reap(bool block);
+    void take_output(bool is_err, std::string_view bytes, bool ended);
 
     pid_t pid_ = -1;
     int input_ = -1;
@@ -94,6 +115,7 @@ private:
     std::string output_;
     std::string errors_;
     std::size_t seen_ = 0;
+    bool held_cr_[2] = {false, false}; // a CR that may be the start of a CR LF, out and err
     bool running_ = true;
     exit_result result_;
 };
