@@ -3,6 +3,8 @@
 // The console control that every screen uses. Each does nothing at all
 // when standard output (for the key wait: standard input) is not a
 // terminal, so a scripted run sees only the screens' own text.
+// terminal.cpp does it with escape sequences and terminal settings,
+// terminal_windows.cpp with the Windows console's own calls.
 
 // Empties the window and puts the cursor at its top left.
 void clear_screen();
