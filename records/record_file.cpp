@@ -18,6 +18,23 @@ namespace {
 
 constexpr int file_mode = 0666; // the umask decides, as for any new file
 
+// Opens the record file, which has to be a regular file: on a FIFO the
+// open or the first read would wait for ever, and a device holds no
+// records. Returns the descriptor, or -1.
+int open_record_file(int flags)
+{
+    int fd = ::open(record_file_name, flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Reads until `size` bytes or the end of the file. Returns the bytes read,
 // or -1 when a read fails.
 ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
@@ -57,7 +74,7 @@ record_appender::~record_appender()
 
 bool record_appender::open()
 {
-    fd_ = ::open(record_file_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_BINARY, file_mode);
+    fd_ = open_record_file(O_WRONLY | O_APPEND | O_CREAT);
     return fd_ >= 0;
 }
 
@@ -84,7 +101,7 @@ record_reader::~record_reader()
 
 bool record_reader::open()
 {
-    fd_ = ::open(record_file_name, O_RDWR | O_CLOEXEC | O_BINARY);
+    fd_ = open_record_file(O_RDWR);
     return fd_ >= 0;
 }
 
@@ -124,7 +141,7 @@ void record_reader::close()
 
 bool clear_record_file()
 {
-    int fd = ::open(record_file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, file_mode);
+    int fd = open_record_file(O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
     return ::close(fd) == 0;

@@ -40,7 +40,8 @@ public:
     record_reader& operator=(const record_reader&) = delete;
     ~record_reader();
 
-    // Returns false when the file is missing or may not be read and written.
+    // Returns false when the file is missing, may not be read and written,
+    // or is not a regular file.
     bool open();
 
     // True when the file holds at least one whole record.
