@@ -44,16 +44,19 @@ std::string with_output(const program& run, const std::string& what)
     return what + "\n--- end of the output so far:\n" + tail + "\n---";
 }
 
-// Answers wrong in several ways: too big, not a number, negative.
-std::string wrong_answer(int expected, int attempt)
+// Answers wrong in every way a pupil can: one too many, not a number,
+// negative, a number that does not fit 32 bits but ends in the answer.
+std::string wrong_answer(int expected, int question, int attempt)
 {
-    switch (attempt) {
+    switch ((question + attempt) % 4) {
     case 0:
         return std::to_string(expected + 1);
     case 1:
         return "x" + std::to_string(expected);
-    default:
+    case 2:
         return std::to_string(-expected - 1);
+    default:
+        return "4294967296" + std::to_string(expected);
     }
 }
 
@@ -135,7 +138,7 @@ std::optional<std::string> take_test(program& run, const pupil& who, int last_st
         std::string answers;
         const int wrong = who.wrong[static_cast<std::size_t>(question - 1)];
         for (int attempt = 0; attempt < wrong; ++attempt)
-            answers += wrong_answer(expected, attempt) + "\n";
+            answers += wrong_answer(expected, question, attempt) + "\n";
         if (wrong < 3)
             answers += std::to_string(expected) + "\n";
         run.send(answers);
