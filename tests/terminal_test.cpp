@@ -89,6 +89,15 @@ protected:
         return false;
     }
 
+    // Where the rules screen ends in the output, once all of it is there.
+    std::size_t end_of_rules()
+    {
+        const std::string rules = on_terminal(rules_screen());
+        if (!run.wait_for(rules))
+            return std::string::npos;
+        return run.output().find(rules) + rules.size();
+    }
+
     void expect_exit_status_0()
     {
         exit_result ended = run.wait_exit(5s);
@@ -209,7 +218,8 @@ TEST_F(on_a_terminal, suspend_key_in_an_orphaned_group_is_thrown_away_and_the_wa
     const termios before = settings();
     run.send("1\n");
     ASSERT_TRUE(waiting_for_key()) << run.output();
-    std::size_t mark = run.output().size();
+    std::size_t mark = end_of_rules();
+    ASSERT_NE(mark, std::string::npos) << run.output();
     run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])) + "x");
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     EXPECT_EQ(run.output_since(mark), menu_colour + clear + on_terminal(menu_screen()));
@@ -312,7 +322,8 @@ TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key
     kill(pid, SIGCONT);
     ASSERT_TRUE(reaches_state(pid, false)) << "state " << state_of(pid);
     ASSERT_TRUE(waiting_for_key()) << run.output();
-    std::size_t mark = run.output().size();
+    std::size_t mark = end_of_rules();
+    ASSERT_NE(mark, std::string::npos) << run.output();
     run.send("x");
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     // No echo of the key: the menu follows at once.
