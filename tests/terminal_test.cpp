@@ -312,16 +312,20 @@ TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key
     run.send("1\n");
     ASSERT_TRUE(waiting_for_key()) << run.output();
 
-    if (GetParam().from_the_keyboard)
-        run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])));
-    else
-        kill(pid, SIGTSTP);
-    ASSERT_TRUE(reaches_state(pid, true)) << "state " << state_of(pid);
-    EXPECT_TRUE(same_settings(settings(), before));
+    // Twice, as the wait has to be ready for a stop again after the first.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round));
+        if (GetParam().from_the_keyboard)
+            run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])));
+        else
+            kill(pid, SIGTSTP);
+        ASSERT_TRUE(reaches_state(pid, true)) << "state " << state_of(pid);
+        EXPECT_TRUE(same_settings(settings(), before));
 
-    kill(pid, SIGCONT);
-    ASSERT_TRUE(reaches_state(pid, false)) << "state " << state_of(pid);
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+        kill(pid, SIGCONT);
+        ASSERT_TRUE(reaches_state(pid, false)) << "state " << state_of(pid);
+        ASSERT_TRUE(waiting_for_key()) << run.output();
+    }
     std::size_t mark = end_of_rules();
     ASSERT_NE(mark, std::string::npos) << run.output();
     run.send("x");
