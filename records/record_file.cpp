@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,14 +55,24 @@ ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
 }
 
 // Takes back the `written` bytes that a short append left at the end of
-// the file, unless another program has appended after them since.
+// the file, unless something has been appended after them since.
 void cut_back(int fd, ssize_t written)
 {
     off_t end = lseek(fd, 0, SEEK_CUR);
     struct stat status;
     if (end < 0 || fstat(fd, &status) != 0 || status.st_size != end)
-        return; // FIXME: the file is left with a piece of a record.
+        return; // FIXME: a writer that takes no lock leaves a piece here.
     (void)ftruncate(fd, end - written);
+}
+
+// Waits for the record file's lock, which every append holds from its
+// write to its close, so that no other program's record can land after a
+// piece that is still to be cut back. Without locks (ENOLCK) it goes on
+// all the same.
+void lock_for_append(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -81,6 +92,7 @@ bool record_appender::open()
 bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
+    lock_for_append(fd_);
     ssize_t written;
     do
         written = write(fd_, bytes.data(), bytes.size());

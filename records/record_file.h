@@ -24,7 +24,8 @@ public:
     // Adds the record at the end of the file in a single write, so that
     // programs appending at once never mix their bytes, and closes the
     // file. Returns false when the record could not be written whole; the
-    // file then holds just the records it had.
+    // file then holds just the records it had. Appends wait for each other
+    // through the file's lock.
     bool append_and_close(const student& record);
 
 private:

@@ -2,13 +2,18 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "support/driver.h"
 #include "support/pupil.h"
@@ -52,6 +57,20 @@ std::map<std::string, std::string> snapshot(const scratch_dir& folder)
 
 constexpr fs::perms read_and_write = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
                                      | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+
+// True once the program waits in the system call `number`, within 5 s.
+bool waits_in(program& run, long number)
+{
+    const std::string calls = "/proc/" + std::to_string(run.pid()) + "/syscall";
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream now(calls);
+        long call = -1;
+        if (now >> call && call == number)
+            return true;
+        run.pump_for(10ms);
+    }
+    return false;
+}
 
 void set_mode(const fs::path& path, fs::perms mode)
 {
@@ -228,6 +247,36 @@ TEST(record_file_is_a_fifo, every_operation_says_so_and_changes_nothing)
         set_mode(folder / "date.txt", read_and_write);
         set_mode(folder.path(), fs::perms::all);
     });
+}
+
+// A short append's piece stayed in the middle of the file when another
+// program appended after it before it was cut back, and every later record
+// stood off its place. Appends now hold the record file's lock from their
+// write to their cut back, so no other append can come between.
+TEST(append, waits_for_the_record_files_lock)
+{
+    scratch_dir folder;
+    folder.write("date.txt", file_of(earlier));
+    const int held = open((folder / "date.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    program run(folder.path());
+    ASSERT_TRUE(run.wait_for("choose(0-4):"));
+    std::optional<std::string> problem = take_test(run, zhao(), information_step);
+    ASSERT_FALSE(problem) << *problem;
+    ASSERT_TRUE(waits_in(run, SYS_flock)) << "the program never waited for the lock";
+    EXPECT_EQ(folder.read("date.txt"), file_of(earlier));
+
+    flock(held, LOCK_UN);
+    close(held);
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    run.send("0\n");
+    exit_result ended = run.wait_exit();
+    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    std::vector<stored_record> expected = earlier;
+    expected.push_back(record_of(zhao()));
+    EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
 }
 
 // The program needs no more of the folder than its record file.
