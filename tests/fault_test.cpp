@@ -96,7 +96,7 @@ enum class outcome { appended, refused, ended_by_limit_signal };
 struct short_append {
     const char* name;
     bool records_before;
-    rlim_t room;
+    rlim_t room; // bytes the file may still grow by
     bool ignore_limit_signal;
     outcome expected;
 };
