@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,23 @@ constexpr int file_mode = 0666; // the umask decides, as for any new file
 // About 128 KiB, a whole number of records, so that no record straddles
 // two blocks.
 constexpr std::size_t block_size = record_size * 630;
+
+// Opens the record file, which has to be a regular file: on a FIFO the
+// open or the first read would wait for ever, and a device holds no
+// records. Returns the descriptor, or -1.
+int open_record_file(int flags)
+{
+    int fd = ::open(record_file_name, flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // Reads until `size` bytes or the end of the file. Returns the bytes read,
 // or -1 when a read fails.
@@ -42,14 +60,24 @@ ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
 }
 
 // Takes back the `written` bytes that a short append left at the end of
-// the file, unless another program has appended after them since.
+// the file, unless something has been appended after them since.
 void cut_back(int fd, ssize_t written)
 {
     off_t end = lseek(fd, 0, SEEK_CUR);
     struct stat status;
     if (end < 0 || fstat(fd, &status) != 0 || status.st_size != end)
-        return; // FIXME: the file is left with a piece of a record.
+        return; // FIXME: a writer that takes no lock leaves a piece here.
     (void)ftruncate(fd, end - written);
+}
+
+// Waits for the record file's lock, which every append holds from its
+// write to its close, so that no other program's record can land after a
+// piece that is still to be cut back. Without locks (ENOLCK) it goes on
+// all the same.
+void lock_for_append(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -62,13 +90,14 @@ record_appender::~record_appender()
 
 bool record_appender::open()
 {
-    fd_ = ::open(record_file_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_BINARY, file_mode);
+    fd_ = open_record_file(O_WRONLY | O_APPEND | O_CREAT);
     return fd_ >= 0;
 }
 
 bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
+    lock_for_append(fd_);
     ssize_t written;
     do
         written = write(fd_, bytes.data(), bytes.size());
@@ -89,7 +118,7 @@ record_reader::~record_reader()
 
 bool record_reader::open()
 {
-    fd_ = ::open(record_file_name, O_RDWR | O_CLOEXEC | O_BINARY);
+    fd_ = open_record_file(O_RDWR);
     ended_ = false;
     if (fd_ < 0)
         return false;
@@ -142,7 +171,7 @@ void record_reader::close()
 
 bool clear_record_file()
 {
-    int fd = ::open(record_file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, file_mode);
+    int fd = open_record_file(O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
     return ::close(fd) == 0;
