@@ -7,6 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#endif
 
 #ifndef O_BINARY
 #define O_BINARY 0
@@ -17,6 +23,9 @@
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
 #endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0 // Windows opens no FIFO in a folder
+#endif
 
 namespace {
 
@@ -25,6 +34,34 @@ constexpr int file_mode = 0666; // the umask decides, as for any new file
 // About 128 KiB, a whole number of records, so that no record straddles
 // two blocks.
 constexpr std::size_t block_size = record_size * 630;
+
+// The open must not wait for a FIFO's other end; what follows it must
+// wait as for any file.
+bool make_blocking(int fd)
+{
+#ifdef F_SETFL
+    return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+#else
+    (void)fd;
+    return true;
+#endif
+}
+
+// Opens the record file, which has to be a regular file: on a FIFO the
+// open or the first read would wait for ever, and a device holds no
+// records. Returns the descriptor, or -1.
+int open_record_file(int flags)
+{
+    int fd = ::open(record_file_name, flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !make_blocking(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // Reads until `size` bytes or the end of the file. Returns the bytes read,
 // or -1 when a read fails.
@@ -45,14 +82,35 @@ ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
 }
 
 // Takes back the `written` bytes that a short append left at the end of
-// the file, unless another program has appended after them since.
+// the file, unless something has been appended after them since.
 void cut_back(int fd, ssize_t written)
 {
     off_t end = lseek(fd, 0, SEEK_CUR);
     struct stat status;
     if (end < 0 || fstat(fd, &status) != 0 || status.st_size != end)
-        return; // FIXME: the file is left with a piece of a record.
+        return; // FIXME: a writer that takes no lock leaves a piece here.
     (void)ftruncate(fd, end - written);
+}
+
+// Waits for the record file's lock, which every append holds from its
+// write to its close, so that no other program's record can land after a
+// piece that is still to be cut back. Without locks (ENOLCK) it goes on
+// all the same.
+void lock_for_append(int fd)
+{
+#ifdef _WIN32
+    // The Windows runtime appends by a seek to the end and then a write,
+    // so there the lock is all that keeps two appends apart. A Windows
+    // lock bars every other handle from the bytes it covers: it covers
+    // one byte far past any record.
+    OVERLAPPED lock_byte{};
+    lock_byte.Offset = 0xfffffffe;
+    lock_byte.OffsetHigh = 0x7fffffff;
+    LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_byte);
+#else
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+#endif
 }
 
 } // namespace
@@ -65,13 +123,14 @@ record_appender::~record_appender()
 
 bool record_appender::open()
 {
-    fd_ = ::open(record_file_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_BINARY, file_mode);
+    fd_ = open_record_file(O_WRONLY | O_APPEND | O_CREAT);
     return fd_ >= 0;
 }
 
 bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
+    lock_for_append(fd_);
     ssize_t written;
     do
         written = write(fd_, bytes.data(), bytes.size());
@@ -92,7 +151,7 @@ record_reader::~record_reader()
 
 bool record_reader::open()
 {
-    fd_ = ::open(record_file_name, O_RDWR | O_CLOEXEC | O_BINARY);
+    fd_ = open_record_file(O_RDWR);
     ended_ = false;
     if (fd_ < 0)
         return false;
@@ -145,7 +204,7 @@ void record_reader::close()
 
 bool clear_record_file()
 {
-    int fd = ::open(record_file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, file_mode);
+    int fd = open_record_file(O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
     return ::close(fd) == 0;

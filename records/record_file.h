@@ -26,7 +26,8 @@ public:
     // Adds the record at the end of the file in a single write, so that
     // programs appending at once never mix their bytes, and closes the
     // file. Returns false when the record could not be written whole; the
-    // file then holds just the records it had.
+    // file then holds just the records it had. Appends wait for each other
+    // through the file's lock.
     bool append_and_close(const student& record);
 
 private:
@@ -42,7 +43,8 @@ public:
     record_reader& operator=(const record_reader&) = delete;
     ~record_reader();
 
-    // Returns false when the file is missing or may not be read and written.
+    // Returns false when the file is missing, may not be read and written,
+    // or is not a regular file.
     bool open();
 
     // True when the file holds at least one whole record. Either way the

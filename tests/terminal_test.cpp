@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,8 +45,17 @@ bool same_settings(const termios& a, const termios& b)
 // terminal's other side open so its settings can be read at any time.
 class on_a_terminal : public testing::Test {
 protected:
+    explicit on_a_terminal(launch_options options = on_its_terminal()) : run(folder.path(), std::move(options)) {}
+
+    static launch_options on_its_terminal()
+    {
+        launch_options options;
+        options.link = link_kind::terminal;
+        return options;
+    }
+
     scratch_dir folder;
-    program run{folder.path(), link_kind::terminal};
+    program run;
     int side = -1;
 
     void SetUp() override
@@ -75,6 +87,15 @@ protected:
             run.pump_for(10ms);
         }
         return false;
+    }
+
+    // Where the rules screen ends in the output, once all of it is there.
+    std::size_t end_of_rules()
+    {
+        const std::string rules = on_terminal(rules_screen());
+        if (!run.wait_for(rules))
+            return std::string::npos;
+        return run.output().find(rules) + rules.size();
     }
 
     void expect_exit_status_0()
@@ -176,7 +197,7 @@ TEST_P(signal_at_key_wait, gives_the_terminal_back_and_ends_the_program)
 
 INSTANTIATE_TEST_SUITE_P(signals, signal_at_key_wait,
                          testing::Values(ending_signal{"interrupt", SIGINT}, ending_signal{"terminate", SIGTERM},
-                                         ending_signal{"hang_up", SIGHUP}),
+                                         ending_signal{"hang_up", SIGHUP}, ending_signal{"quit", SIGQUIT}),
                          [](const testing::TestParamInfo<ending_signal>& info) { return info.param.name; });
 
 TEST_F(on_a_terminal, key_typed_ahead_of_the_wait_is_the_key)
@@ -186,5 +207,138 @@ TEST_F(on_a_terminal, key_typed_ahead_of_the_wait_is_the_key)
     run.send("1\nx0\n");
     expect_exit_status_0();
 }
+
+// Alone in a session of its own, as on the test's own terminal, the
+// program's process group is orphaned, and the kernel throws away a
+// SIGTSTP that would stop it, from the keyboard or from kill alike (only
+// SIGSTOP stops such a group). The program gives the terminal back for the
+// stop that never comes, and must take it again for the key.
+TEST_F(on_a_terminal, suspend_key_in_an_orphaned_group_is_thrown_away_and_the_wait_goes_on)
+{
+    const termios before = settings();
+    run.send("1\n");
+    ASSERT_TRUE(waiting_for_key()) << run.output();
+    std::size_t mark = end_of_rules();
+    ASSERT_NE(mark, std::string::npos) << run.output();
+    run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])) + "x");
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    EXPECT_EQ(run.output_since(mark), menu_colour + clear + on_terminal(menu_screen()));
+    EXPECT_TRUE(same_settings(settings(), before));
+    run.send("0\n");
+    expect_exit_status_0();
+}
+
+// Starts the program as a shell starts a job: in a process group of its
+// own, in the foreground of the terminal, below a parent that stays in the
+// terminal's session, so that the group is not orphaned and can be
+// stopped. The parent ends as the program ends.
+launch_options as_a_job()
+{
+    launch_options options;
+    options.link = link_kind::terminal;
+    options.before_exec = [] {
+        pid_t job = fork();
+        if (job < 0)
+            _exit(124);
+        if (job == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            std::signal(SIGTTOU, SIG_DFL);
+            return; // on to start the program
+        }
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status))
+            _exit(WEXITSTATUS(status));
+        std::signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+        _exit(125);
+    };
+    return options;
+}
+
+// The state letter of /proc/PID/stat: 'T' while stopped.
+char state_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end_of_name = line.rfind(')');
+    return end_of_name == std::string::npos || end_of_name + 2 >= line.size() ? '?' : line[end_of_name + 2];
+}
+
+struct stop_case {
+    const char* name;
+    bool from_the_keyboard; // the suspend key, rather than a signal sent to the program
+};
+
+void PrintTo(const stop_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class stopped_as_a_job : public on_a_terminal, public testing::WithParamInterface<stop_case> {
+protected:
+    stopped_as_a_job() : on_a_terminal(as_a_job()) {}
+
+    // The program itself, the only child of the parent that started it.
+    pid_t job() const
+    {
+        std::ifstream children("/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid())
+                               + "/children");
+        pid_t pid = -1;
+        children >> pid;
+        return pid;
+    }
+
+    bool reaches_state(pid_t pid, bool stopped)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if ((state_of(pid) == 'T') == stopped)
+                return true;
+            run.pump_for(10ms);
+        }
+        return false;
+    }
+};
+
+TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key_after)
+{
+    const termios before = settings();
+    const pid_t pid = job();
+    ASSERT_GT(pid, 0);
+    run.send("1\n");
+    ASSERT_TRUE(waiting_for_key()) << run.output();
+
+    // Twice, as the wait has to be ready for a stop again after the first.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round));
+        if (GetParam().from_the_keyboard)
+            run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])));
+        else
+            kill(pid, SIGTSTP);
+        ASSERT_TRUE(reaches_state(pid, true)) << "state " << state_of(pid);
+        EXPECT_TRUE(same_settings(settings(), before));
+
+        kill(pid, SIGCONT);
+        ASSERT_TRUE(reaches_state(pid, false)) << "state " << state_of(pid);
+        ASSERT_TRUE(waiting_for_key()) << run.output();
+    }
+    std::size_t mark = end_of_rules();
+    ASSERT_NE(mark, std::string::npos) << run.output();
+    run.send("x");
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    // No echo of the key: the menu follows at once.
+    EXPECT_EQ(run.output_since(mark), menu_colour + clear + on_terminal(menu_screen()));
+    EXPECT_TRUE(same_settings(settings(), before));
+    run.send("0\n");
+    expect_exit_status_0();
+}
+
+INSTANTIATE_TEST_SUITE_P(stops, stopped_as_a_job,
+                         testing::Values(stop_case{"suspend_key", true}, stop_case{"stop_signal", false}),
+                         [](const testing::TestParamInfo<stop_case>& info) { return info.param.name; });
 
 } // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <latch>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/driver.h"
+#include "support/pupil.h"
+
+// Several programs taking tests at once in one folder: every record of
+// every test arrives whole, none mixed with another, none lost.
+
+namespace {
+
+constexpr int programs = 8;
+constexpr int tests_each = 50;
+constexpr std::uint32_t seed = 8050;
+
+// Each program's pupils have numbers and words of their own, so that every
+// record in the file can be traced to the test that made it.
+pupil make_pupil(std::mt19937& random, int driver, int test)
+{
+    pupil who;
+    for (int& wrong : who.wrong)
+        wrong = std::uniform_int_distribution(0, 3)(random);
+    who.text1 = "p" + std::to_string(driver) + "t" + std::to_string(test);
+    who.number = (driver + 1) * 1000 + test;
+    who.text2 = std::string(static_cast<std::size_t>(1 + (driver * tests_each + test) % 99),
+                            static_cast<char>('a' + driver));
+    return who;
+}
+
+// Takes every test of `pupils` in one run. Returns what went wrong, or "".
+std::string take_tests(const scratch_dir& folder, const std::vector<pupil>& pupils, std::latch& start)
+{
+    try {
+        program run(folder.path());
+        bool ready = run.wait_for("choose(0-4):");
+        start.arrive_and_wait();
+        if (!ready)
+            return "no menu: " + run.output();
+        for (const pupil& who : pupils)
+            if (std::optional<std::string> problem = take_test(run, who))
+                return who.text1 + ": " + *problem;
+        run.send("0\n");
+        exit_result ended = run.wait_exit(10s);
+        if (!ended.exited || ended.code != 0)
+            return describe(ended);
+        return "";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
+{
+    scratch_dir folder;
+    std::mt19937 random(seed);
+    std::vector<std::vector<pupil>> pupils(programs);
+    for (int driver = 0; driver < programs; ++driver)
+        for (int test = 0; test < tests_each; ++test)
+            pupils[static_cast<std::size_t>(driver)].push_back(make_pupil(random, driver, test));
+
+    std::vector<std::string> problems(programs);
+    std::latch start(programs);
+    std::vector<std::thread> drivers;
+    for (std::size_t driver = 0; driver < programs; ++driver)
+        drivers.emplace_back([&, driver] { problems[driver] = take_tests(folder, pupils[driver], start); });
+    for (std::thread& driver : drivers)
+        driver.join();
+    for (std::size_t driver = 0; driver < programs; ++driver)
+        ASSERT_EQ(problems[driver], "") << "program " << driver;
+
+    std::optional<std::vector<stored_record>> records = parse_records(folder.read("date.txt"));
+    ASSERT_TRUE(records) << "not whole records: " << folder.read("date.txt").size() << " bytes";
+    ASSERT_EQ(records->size(), static_cast<std::size_t>(programs * tests_each));
+
+    // Each program's records stand in the order of its tests, between the
+    // others' records.
+    std::vector<std::vector<stored_record>> by_program(programs);
+    for (const stored_record& record : *records) {
+        const int driver = record.number / 1000 - 1;
+        ASSERT_TRUE(driver >= 0 && driver < programs) << describe(record);
+        by_program[static_cast<std::size_t>(driver)].push_back(record);
+    }
+    for (std::size_t driver = 0; driver < programs; ++driver) {
+        std::vector<stored_record> expected;
+        for (const pupil& who : pupils[driver])
+            expected.push_back(record_of(who));
+        EXPECT_EQ(by_program[driver], expected) << "program " << driver;
+    }
+    // Programs that ran one after another would change places only seven
+    // times, and would show nothing about appending at once.
+    int changes = 0;
+    for (std::size_t i = 1; i < records->size(); ++i)
+        changes += (*records)[i].number / 1000 != (*records)[i - 1].number / 1000;
+    EXPECT_GT(changes, programs - 1);
+    std::cout << records->size() << " records from " << programs << " programs at once; the program changes "
+              << changes << " times along the file\n";
+}
+
+} // namespace
