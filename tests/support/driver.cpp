@@ -280,10 +280,15 @@ void program::take_output(bool is_err, std::string_view bytes, bool ended)
         into.append(bytes);
         return;
     }
+    // Text-mode output has no LF without its CR: one would mean that the
+    // stream is not in text mode, and is marked so that no transcript
+    // matches.
     bool& held_cr = held_cr_[is_err];
     for (char c : bytes) {
         if (held_cr && c != '\n')
             into += '\r';
+        if (!held_cr && c == '\n')
+            into += "<LF without CR>";
         held_cr = c == '\r';
         if (!held_cr)
             into += c;

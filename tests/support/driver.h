@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 //   SUMDRILL_TEST_COMMAND="wine /path/to/build-windows/sumdrill.exe"
 // A command for a .exe is the Windows program, whose text-mode output
 // ends its lines in CR LF: the driver strips the CR before each LF, so
-// the same transcripts hold for both. Other bytes are kept as they come.
+// the same transcripts hold for both, and marks an LF that comes without
+// its CR. Other bytes are kept as they come.
 bool native_program();
 
 // For a test that needs what only the native program can be given: a
