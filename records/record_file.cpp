@@ -41,7 +41,7 @@ ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
 void cut_back(int fd, ssize_t written)
 {
     off_t end = lseek(fd, 0, SEEK_CUR);
-    struct stat status;
+    struct stat status{};
     if (end < 0 || fstat(fd, &status) != 0 || status.st_size != end)
         return; // FIXME: the file is left with a piece of a record.
     (void)ftruncate(fd, end - written);
@@ -64,7 +64,7 @@ bool record_appender::open()
 bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
-    ssize_t written;
+    ssize_t written = 0;
     do
         written = write(fd_, bytes.data(), bytes.size());
     while (written < 0 && errno == EINTR);
