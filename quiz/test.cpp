@@ -123,7 +123,9 @@ void CS(int slot)
     int total = 0;
     for (int number = 1; number <= question_count; ++number) {
         std::printf("this is the %d question\n", number);
-        int first, second, operator_code;
+        int first = 0;
+        int second = 0;
+        int operator_code = 0;
         sjs(first, second, operator_code);
         total += points_by_wrong_answers[ask(first, second, operator_code)];
         std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
@@ -133,7 +135,7 @@ void CS(int slot)
     show_rank(total);
 
     // A run's eleventh and later tests have no slot of their own.
-    student beyond_table;
+    student beyond_table{};
     student& record = slot < table_slots ? stu[slot] : beyond_table;
     record = student{};
     record.score = total;

@@ -27,7 +27,7 @@ record_bytes encode_record(const student& record)
 
 student decode_record(const unsigned char* bytes)
 {
-    student record;
+    student record{};
     std::memcpy(record.text1, bytes + offsetof(student, text1), sizeof record.text1);
     record.number = get_int32(bytes + offsetof(student, number));
     record.score = get_int32(bytes + offsetof(student, score));

@@ -55,7 +55,7 @@ int open_record_file(int flags)
     int fd = ::open(record_file_name, flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
     if (fd < 0)
         return -1;
-    struct stat status;
+    struct stat status{};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !make_blocking(fd)) {
         ::close(fd);
         return -1;
@@ -86,7 +86,7 @@ ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
 void cut_back(int fd, ssize_t written)
 {
     off_t end = lseek(fd, 0, SEEK_CUR);
-    struct stat status;
+    struct stat status{};
     if (end < 0 || fstat(fd, &status) != 0 || status.st_size != end)
         return; // FIXME: a writer that takes no lock leaves a piece here.
     (void)ftruncate(fd, end - written);
@@ -131,7 +131,7 @@ bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
     lock_for_append(fd_);
-    ssize_t written;
+    ssize_t written = 0;
     do
         written = write(fd_, bytes.data(), bytes.size());
     while (written < 0 && errno == EINTR);

@@ -8,7 +8,7 @@ namespace {
 
 bool is_space(int c)
 {
-    return c != EOF && std::isspace(static_cast<unsigned char>(c));
+    return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 bool is_digit(int c)
@@ -20,10 +20,9 @@ bool is_digit(int c)
 int skip_space(std::FILE* in)
 {
     std::fflush(stdout);
-    int c;
-    do
+    int c = std::getc(in);
+    while (is_space(c))
         c = std::getc(in);
-    while (is_space(c));
     return c;
 }
 
@@ -92,10 +91,9 @@ word_read read_word(std::size_t limit, std::FILE* in)
 
 void drop_line(std::FILE* in)
 {
-    int c;
-    do
+    int c = std::getc(in);
+    while (c != EOF && c != '\n')
         c = std::getc(in);
-    while (c != EOF && c != '\n');
 }
 
 void end_of_input()

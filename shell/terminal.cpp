@@ -115,7 +115,10 @@ void take_signal(int signal_number)
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);
+    // The signal is blocked, so it only becomes pending here and is taken
+    // when it is unblocked (cppcheck thinks raise never returns).
     raise(signal_number);
+    // cppcheck-suppress unreachableCode
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     // Only a stop (or a handler of the caller's own) comes back here.
     sigprocmask(SIG_BLOCK, &just_this, nullptr);
@@ -145,7 +148,7 @@ int read_byte(int timeout_ms)
         }
         if (ready == 0)
             return timed_out;
-        unsigned char byte;
+        unsigned char byte = 0;
         if (read(tty.fd, &byte, 1) != 1)
             return no_more_input;
         return byte;
@@ -173,7 +176,7 @@ void take_rest_of_key(int first)
     }
     int next = read_byte(follow_ms);
     if (next == '[') {
-        int byte;
+        int byte = 0;
         do
             byte = read_byte(follow_ms);
         while (byte >= 0 && !(byte >= 0x40 && byte <= 0x7e));

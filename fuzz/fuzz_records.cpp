@@ -1,0 +1,243 @@
+// The record file's loading and the search's pass over it, fed arbitrary
+// file contents. The first three bytes choose how often the rest is
+// repeated to make the file (so that a pass crosses its read blocks), which
+// student number is searched for and how many matches are declined.
+// Everything found is judged against the file's bytes, decoded here.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "records/record_file.h"
+#include "records/search.h"
+#include "records/student.h"
+
+namespace {
+
+// The record file is "date.txt" in the current folder, so each input runs
+// in a folder of the fuzzer's own and then goes back to where the fuzzer
+// keeps its corpus. A crash that the sanitizers catch leaves its input in
+// the folder of the fuzzer's own unless -artifact_prefix names a path.
+int outer_folder = -1;
+int own_folder = -1;
+std::string own_folder_name;
+
+void go_out()
+{
+    if (fchdir(outer_folder) != 0)
+        std::abort();
+}
+
+[[noreturn]] void fail(const char* what, int line)
+{
+    go_out();
+    std::fprintf(stderr, "fuzz_records:%d: %s\n", line, what);
+    std::abort();
+}
+
+#define CHECK(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))
+
+void remove_own_folder()
+{
+    if (fchdir(own_folder) == 0)
+        unlink(record_file_name);
+    go_out();
+    rmdir(own_folder_name.c_str());
+}
+
+void write_file(const std::string& bytes)
+{
+    int fd = open(record_file_name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CHECK(fd >= 0);
+    CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    CHECK(close(fd) == 0);
+}
+
+std::int32_t little_endian(const char* bytes)
+{
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = bits << 8 | static_cast<unsigned char>(bytes[i]);
+    return static_cast<std::int32_t>(bits);
+}
+
+// A word of the file as the program must show it: up to its zero byte,
+// and never more than 99 bytes.
+std::string word(const char* field)
+{
+    return std::string(field, strnlen(field, word_max));
+}
+
+struct expected_record {
+    std::string text1;
+    std::int32_t number;
+    std::int32_t score;
+    std::string text2;
+};
+
+expected_record expected_at(const std::string& file, std::size_t index)
+{
+    const char* record = file.data() + index * record_size;
+    return {word(record), little_endian(record + 100), little_endian(record + 104), word(record + 108)};
+}
+
+void check_decoded(const student& got, const expected_record& want)
+{
+    CHECK(std::memchr(got.text1, '\0', sizeof got.text1) != nullptr);
+    CHECK(std::memchr(got.text2, '\0', sizeof got.text2) != nullptr);
+    CHECK(got.text1 == want.text1);
+    CHECK(got.text2 == want.text2);
+    CHECK(got.number == want.number);
+    CHECK(got.score == want.score);
+}
+
+void check_reader(const std::string& file)
+{
+    record_reader reader;
+    CHECK(reader.open());
+    CHECK(reader.has_record() == (file.size() >= record_size));
+    std::size_t count = 0;
+    for (auto block = reader.next_records(); !block.empty(); block = reader.next_records()) {
+        CHECK(block.size() % record_size == 0);
+        for (std::size_t at = 0; at < block.size(); at += record_size) {
+            const unsigned char* bytes = block.data() + at;
+            CHECK((count + 1) * record_size <= file.size());
+            CHECK(std::memcmp(bytes, file.data() + count * record_size, record_size) == 0);
+            CHECK(record_number(bytes) == expected_at(file, count).number);
+            check_decoded(decode_record(bytes), expected_at(file, count));
+            ++count;
+        }
+    }
+    CHECK(count == file.size() / record_size);
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& piece)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+// Runs the search with `typed` as its standard input and returns what it
+// printed; it must leave just `unread` of the input.
+std::string search(const std::string& typed, const std::string& unread)
+{
+    std::FILE* in = fmemopen(const_cast<char*>(typed.data()), typed.size(), "r");
+    char* printed = nullptr;
+    std::size_t printed_size = 0;
+    std::FILE* out = open_memstream(&printed, &printed_size);
+    CHECK(in != nullptr && out != nullptr);
+    std::FILE* saved_in = stdin;
+    std::FILE* saved_out = stdout;
+    stdin = in;
+    stdout = out;
+    sda();
+    std::fflush(out);
+    stdin = saved_in;
+    stdout = saved_out;
+    std::string left;
+    for (int c = std::getc(in); c != EOF; c = std::getc(in))
+        left += static_cast<char>(c);
+    CHECK(left == unread);
+    std::fclose(in);
+    std::fclose(out);
+    std::string text(printed, printed_size);
+    std::free(printed);
+    return text;
+}
+
+void check_search(const std::string& file, std::uint8_t which, std::uint8_t declines)
+{
+    const std::size_t count = file.size() / record_size;
+    const bool typed_a_number = which < 0xf0;
+    std::int32_t number = count > 0 ? expected_at(file, which % count).number : which;
+    std::string typed = typed_a_number ? std::to_string(number) + "\n" : "x\n";
+    std::vector<expected_record> matches;
+    for (std::size_t i = 0; i < count && typed_a_number; ++i)
+        if (expected_at(file, i).number == number)
+            matches.push_back(expected_at(file, i));
+    const std::size_t declined = declines % 4;
+    for (std::size_t i = 0; i < declined && i < matches.size(); ++i)
+        typed += i % 2 == 1 ? "yes\n" : "n\n";
+    if (matches.size() > declined)
+        typed += (declines & 4) != 0 ? "Y\n" : "y\n";
+
+    std::fill(std::begin(stu), std::end(stu), student{});
+    // Without a record the search asks nothing. Otherwise it leaves the end
+    // of the last line it read, as "%d" and "%s" do, unless it dropped a
+    // line that was not a number.
+    std::string printed = count == 0         ? search("\n", "\n")
+                          : typed_a_number ? search(typed, "\n")
+                                           : search(typed, "");
+
+    if (count == 0) {
+        CHECK(ends_with(printed, "no information\n"));
+        return;
+    }
+    std::string tail = "不能找到该学生！！\n";
+    if (matches.size() > declined) {
+        const expected_record& shown = matches[declined];
+        tail = "输出学生信息如下：\n\n" + shown.text1 + "\t" + std::to_string(shown.number) + "\t" + shown.text2
+               + "\t" + std::to_string(shown.score);
+    }
+    CHECK(ends_with(printed, tail));
+    // The shown record's words may hold any text; the prompts stand before.
+    std::string asked = printed.substr(0, printed.size() - tail.size());
+    CHECK(occurrences(asked, "请输入学号：\n") == 1);
+    CHECK(occurrences(asked, "找到该学生了，展出请按y或者Y！\n") == std::min(matches.size(), declined + 1));
+    // The first records of the file are the table's now.
+    if (typed_a_number)
+        for (std::size_t i = 0; i < std::min<std::size_t>(count, table_slots); ++i)
+            check_decoded(stu[i], expected_at(file, i));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_records-XXXXXX").string();
+    outer_folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (outer_folder < 0 || !mkdtemp(pattern.data()))
+        std::abort();
+    own_folder_name = pattern;
+    own_folder = open(own_folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CHECK(own_folder >= 0);
+    std::atexit(remove_own_folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    // Mostly once; now and then many times, past the pass's first block.
+    const std::size_t repeats = data[0] < 0xf0 ? 1 : 1 + (data[0] - 0xef) * 40;
+    constexpr std::size_t largest = 140000;
+    std::string piece(reinterpret_cast<const char*>(data + 3), size - 3);
+    std::string file = piece;
+    for (std::size_t i = 1; i < repeats && file.size() + piece.size() <= largest; ++i)
+        file += piece;
+
+    CHECK(fchdir(own_folder) == 0);
+    write_file(file);
+    check_reader(file);
+    check_search(file, data[1], data[2]);
+    go_out();
+    return 0;
+}
