@@ -11,6 +11,7 @@
 
 #include "support/driver.h"
 #include "support/pupil.h"
+#include "support/records.h"
 
 // Several programs taking tests at once in one folder: every record of
 // every test arrives whole, none mixed with another, none lost.
@@ -23,9 +24,9 @@ constexpr std::uint32_t seed = 8050;
 
 // Each program's pupils have numbers and words of their own, so that every
 // record in the file can be traced to the test that made it.
-pupil make_pupil(std::mt19937& random, int driver, int test)
+plan make_plan(std::mt19937& random, int driver, int test)
 {
-    pupil who;
+    plan who;
     for (int& wrong : who.wrong)
         wrong = std::uniform_int_distribution(0, 3)(random);
     who.text1 = "p" + std::to_string(driver) + "t" + std::to_string(test);
@@ -35,25 +36,31 @@ pupil make_pupil(std::mt19937& random, int driver, int test)
     return who;
 }
 
-// Takes every test of `pupils` in one run. Returns what went wrong, or "".
-std::string take_tests(const scratch_dir& folder, const std::vector<pupil>& pupils, std::latch& start)
+// Takes every test of `pupils` in one run, once every program shows its
+// menu. Returns what went wrong, or "".
+std::string take_tests(const scratch_dir& folder, const std::vector<plan>& pupils, std::latch& start)
 {
+    bool started = false;
+    std::string step = "the menu";
     try {
         program run(folder.path());
-        bool ready = run.wait_for("choose(0-4):");
+        pupil p(run);
+        p.reach_menu();
         start.arrive_and_wait();
-        if (!ready)
-            return "no menu: " + run.output();
-        for (const pupil& who : pupils)
-            if (std::optional<std::string> problem = take_test(run, who))
-                return who.text1 + ": " + *problem;
-        run.send("0\n");
-        exit_result ended = run.wait_exit(10s);
+        started = true;
+        for (const plan& who : pupils) {
+            step = who.text1;
+            p.take_test(who);
+        }
+        step = "the exit";
+        exit_result ended = p.quit();
         if (!ended.exited || ended.code != 0)
             return describe(ended);
         return "";
     } catch (const std::exception& error) {
-        return error.what();
+        if (!started)
+            start.count_down(); // the others must not wait for this one
+        return step + ": " + error.what();
     }
 }
 
@@ -61,10 +68,10 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
 {
     scratch_dir folder;
     std::mt19937 random(seed);
-    std::vector<std::vector<pupil>> pupils(programs);
+    std::vector<std::vector<plan>> pupils(programs);
     for (int driver = 0; driver < programs; ++driver)
         for (int test = 0; test < tests_each; ++test)
-            pupils[static_cast<std::size_t>(driver)].push_back(make_pupil(random, driver, test));
+            pupils[static_cast<std::size_t>(driver)].push_back(make_plan(random, driver, test));
 
     std::vector<std::string> problems(programs);
     std::latch start(programs);
@@ -90,7 +97,7 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
     }
     for (std::size_t driver = 0; driver < programs; ++driver) {
         std::vector<stored_record> expected;
-        for (const pupil& who : pupils[driver])
+        for (const plan& who : pupils[driver])
             expected.push_back(record_of(who));
         EXPECT_EQ(by_program[driver], expected) << "program " << driver;
     }

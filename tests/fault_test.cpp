@@ -17,6 +17,7 @@
 
 #include "support/driver.h"
 #include "support/pupil.h"
+#include "support/records.h"
 #include "support/texts.h"
 
 // Faults of the disk and of the folder: whatever the program can't do, it
@@ -32,9 +33,9 @@ const std::vector<stored_record> earlier = {
     {"zhang", 300, 100, "y"},
 };
 
-pupil zhao()
+plan zhao()
 {
-    pupil who;
+    plan who;
     who.wrong = {0, 1, 2, 3, 0, 0, 1, 0, 2, 0};
     who.text1 = "zhao";
     who.number = 4711;
@@ -116,10 +117,8 @@ TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
     folder.write("date.txt", before);
 
     program run(folder.path(), file_size_limit(before.size() + c.room, c.ignore_limit_signal));
-    ASSERT_TRUE(run.wait_for("choose(0-4):"));
-    std::size_t test_start = run.output().size();
-    std::optional<std::string> problem = take_test(run, zhao(), information_step);
-    ASSERT_FALSE(problem) << *problem;
+    pupil p(run);
+    p.take_test(zhao(), information_step);
 
     if (c.expected == outcome::ended_by_limit_signal) {
         exit_result ended = run.wait_exit();
@@ -129,11 +128,9 @@ TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
         return;
     }
 
-    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output_since(test_start);
-    run.send("0\n");
-    exit_result ended = run.wait_exit();
+    exit_result ended = p.quit();
     EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
-    const std::string test_end = console("请输入学生信息！！！\n");
+    const std::string test_end = information_request();
     const std::string after_information = run.output().substr(run.output().rfind(test_end) + test_end.size());
     if (c.expected == outcome::refused) {
         EXPECT_EQ(after_information, console("can not write！\n") + "\n" + menu_screen());
@@ -262,17 +259,14 @@ TEST(append, waits_for_the_record_files_lock)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     program run(folder.path());
-    ASSERT_TRUE(run.wait_for("choose(0-4):"));
-    std::optional<std::string> problem = take_test(run, zhao(), information_step);
-    ASSERT_FALSE(problem) << *problem;
+    pupil p(run);
+    p.take_test(zhao(), information_step);
     ASSERT_TRUE(waits_in(run, SYS_flock)) << "the program never waited for the lock";
     EXPECT_EQ(folder.read("date.txt"), file_of(earlier));
 
     flock(held, LOCK_UN);
     close(held);
-    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
-    run.send("0\n");
-    exit_result ended = run.wait_exit();
+    exit_result ended = p.quit();
     EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
     std::vector<stored_record> expected = earlier;
     expected.push_back(record_of(zhao()));
@@ -291,11 +285,9 @@ TEST(folder_may_not_be_written, record_file_in_it_is_still_appended_to)
     launch_options as_nobody;
     as_nobody.unprivileged = true;
     program run(folder.path(), as_nobody);
-    ASSERT_TRUE(run.wait_for("choose(0-4):"));
-    std::optional<std::string> problem = take_test(run, zhao());
-    ASSERT_FALSE(problem) << *problem;
-    run.send("0\n");
-    exit_result ended = run.wait_exit();
+    pupil p(run);
+    p.take_test(zhao());
+    exit_result ended = p.quit();
     EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
 
     std::vector<stored_record> expected = earlier;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "support/driver.h"
 #include "support/pupil.h"
+#include "support/records.h"
 
 // The program killed outright, at any moment of a test: the record file
 // is still a whole number of records, each exactly as a pupil finished it,
@@ -32,9 +34,9 @@ std::uint32_t seed()
 // Words of every kind a record holds: plain, multi-byte, the longest.
 const std::string second_words[] = {"grade3", "\xe4\xb8\x89\xe5\xb9\xb4\xe7\xba\xa7", std::string(99, 'k'), "y"};
 
-pupil make_pupil(std::mt19937& random, int run, int test)
+plan make_plan(std::mt19937& random, int run, int test)
 {
-    pupil who;
+    plan who;
     for (int& wrong : who.wrong)
         wrong = std::uniform_int_distribution(0, 3)(random);
     who.text1 = "r" + std::to_string(run) + "t" + std::to_string(test);
@@ -63,21 +65,22 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         const int killed_step = chance(0, 1) ? information_step : chance(0, information_step);
         // Some kills follow the last write at once, others after a while.
         const auto delay = std::chrono::microseconds(chance(0, 2) == 0 ? 0 : chance(1, 1000));
-        std::vector<pupil> pupils;
+        std::vector<plan> pupils;
         for (int test = 0; test < tests; ++test)
-            pupils.push_back(make_pupil(random, run, test));
+            pupils.push_back(make_plan(random, run, test));
 
         const std::string before = folder.read("date.txt");
         {
             program sumdrill(folder.path());
-            ASSERT_TRUE(sumdrill.wait_for("choose(0-4):")) << sumdrill.output();
-            for (int test = 0; test < killed_test; ++test) {
-                std::optional<std::string> problem = take_test(sumdrill, pupils[static_cast<std::size_t>(test)]);
-                ASSERT_FALSE(problem) << *problem;
+            pupil p(sumdrill);
+            // Caught here, where the traces name the seed and the run.
+            try {
+                for (int test = 0; test < killed_test; ++test)
+                    p.take_test(pupils[static_cast<std::size_t>(test)]);
+                p.take_test(pupils[static_cast<std::size_t>(killed_test)], killed_step);
+            } catch (const std::exception& error) {
+                FAIL() << error.what();
             }
-            std::optional<std::string> problem =
-                take_test(sumdrill, pupils[static_cast<std::size_t>(killed_test)], killed_step);
-            ASSERT_FALSE(problem) << *problem;
             if (delay.count() > 0)
                 std::this_thread::sleep_for(delay);
             kill(sumdrill.pid(), SIGKILL);

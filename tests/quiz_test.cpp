@@ -18,274 +18,15 @@
 
 #include "quiz/question.h"
 #include "support/driver.h"
+#include "support/pupil.h"
+#include "support/records.h"
 #include "support/texts.h"
 
 namespace {
 
-constexpr int question_count = 10;
-constexpr int tries = 3;
-constexpr int points_by_wrong_answers[tries + 1] = {10, 7, 5, 0};
-constexpr std::size_t record_length = 208;
-
-struct question {
-    int first;
-    char sign;
-    int second;
-
-    int answer() const { return sign == '+' ? first + second : first - second; }
-    std::string prompt() const { return std::to_string(first) + sign + std::to_string(second) + "="; }
-    bool operator==(const question&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const question& q)
-{
-    return out << q.prompt();
-}
-
-std::string banner()
-{
-    return std::string(11, '-') + console("欢迎来到测试，面对疾风吧！！") + std::string(14, '-') + "\n";
-}
-
-const std::string separator = " " + std::string(69, '-') + "\n    \n\n";
-
-std::string request()
-{
-    return console("请输入学生信息！！！\n");
-}
-
-// What the pupil types for one try, given the right answer:
-//   r  the right answer              w  a wrong number
-//   t  text, then the right answer on the same line, which goes with it
-//   s  a sign alone, then the right answer on the same line
-//   h  a number beyond 32 bits       W  one that is right modulo 2^32
-//   e  empty lines and blanks, then the right answer
-//   p  the right answer with a plus sign and leading zeros
-std::string typed(char reply, int answer)
-{
-    switch (reply) {
-    case 'r':
-        return std::to_string(answer);
-    case 'w':
-        return std::to_string(answer + 1);
-    case 't':
-        return "abc " + std::to_string(answer);
-    case 's':
-        return "- " + std::to_string(answer);
-    case 'h':
-        return "99999999999";
-    case 'W':
-        return std::to_string(answer + (std::int64_t{1} << 32));
-    case 'e':
-        return "\n \t\n  " + std::to_string(answer);
-    case 'p':
-        return "+00" + std::to_string(answer);
-    }
-    throw std::logic_error(std::string("no such reply: ") + reply);
-}
-
-bool is_right(char reply)
-{
-    return reply == 'r' || reply == 'e' || reply == 'p';
-}
-
-// Takes tests as a case says: reads each question from the program's
-// output, answers it, and meanwhile builds the whole transcript that the
-// questions asked and the answers given imply, to be compared byte for
-// byte with what the program wrote. A wait that fails throws, with the
-// output so far.
-class pupil {
-public:
-    explicit pupil(program& run) : run_(run) {}
-
-    // Waits for the menu's prompt and types a choice.
-    void choose(std::string_view choice)
-    {
-        at_menu();
-        run_.send(std::string(choice) + "\n");
-    }
-
-    void start_test()
-    {
-        asked_.clear();
-        total_ = 0;
-        at_menu();
-        sent_at_ = std::time(nullptr);
-        run_.send("2\n");
-        expected_ += banner();
-    }
-
-    // Answers the next question with `replies`, one a try. Replies that end
-    // before the question does leave it waiting at its prompt.
-    void answer(std::string_view replies)
-    {
-        const std::string header = "this is the " + std::to_string(asked_.size() + 1) + " question\n";
-        until(header);
-        const question q = parse(until("="));
-        EXPECT_TRUE(q.second <= q.first && q.first + q.second <= 50) << "question " << q;
-        if (asked_.empty())
-            first_seen_at_ = std::time(nullptr);
-        asked_.push_back(q);
-        expected_ += header;
-
-        // An addition leaves its verdict on the prompt's line.
-        const std::string end = q.sign == '+' ? "" : "\n";
-        int wrong = 0;
-        std::size_t i = 0;
-        for (;; ++i) {
-            if (i > 0)
-                until(q.prompt());
-            expected_ += q.prompt();
-            if (i == replies.size())
-                return;
-            run_.send(typed(replies[i], q.answer()) + "\n");
-            if (is_right(replies[i])) {
-                expected_ += "RIGHT" + end;
-                break;
-            }
-            expected_ += "wroing\n";
-            if (++wrong == tries) {
-                expected_ += "answer:" + std::to_string(q.answer()) + end;
-                break;
-            }
-        }
-        if (i + 1 != replies.size())
-            throw std::logic_error("replies after the question ended: " + std::string(replies));
-        total_ += points_by_wrong_answers[wrong];
-        expected_ += separator;
-    }
-
-    // Ten questions, one digit each: right at the first, second or third
-    // try, or 0 for never.
-    void answer_all(std::string_view plan)
-    {
-        if (plan.size() != question_count)
-            throw std::logic_error("a plan needs ten questions: " + std::string(plan));
-        for (char digit : plan)
-            answer(digit == '0' ? std::string(tries, 'w') : std::string(static_cast<std::size_t>(digit - '1'), 'w') + "r");
-    }
-
-    // Waits for the end block and its request for the student information.
-    void see_total(std::string_view rank)
-    {
-        expected_ += console("总分：") + std::to_string(total_) + "\n" + "\n\n" + console("总分\n") + std::string(rank)
-                     + "\n\n" + request();
-        until(request());
-    }
-
-    void type(std::string_view text) { run_.send(text); }
-    void expect(std::string_view text) { expected_ += text; }
-
-    void take_test(std::string_view plan, std::string_view rank, std::string_view information)
-    {
-        start_test();
-        answer_all(plan);
-        see_total(rank);
-        type(information);
-        expect("\n");
-    }
-
-    exit_result quit()
-    {
-        choose("0");
-        run_.close_input();
-        return run_.wait_exit(20s);
-    }
-
-    int total() const { return total_; }
-    const std::vector<question>& asked() const { return asked_; }
-    const std::string& expected() const { return expected_; }
-
-    // The second in which the last test took its seed, when the clock read
-    // before its choice was typed and after its first question came agree.
-    std::optional<std::time_t> seed_second() const
-    {
-        if (sent_at_ != first_seen_at_)
-            return std::nullopt;
-        return sent_at_;
-    }
-
-private:
-    void at_menu()
-    {
-        until("choose(0-4):");
-        expected_ += menu_screen();
-    }
-
-    // Returns what the program wrote from the last wait up to `text`.
-    std::string until(std::string_view text)
-    {
-        if (!run_.wait_for(text, 20s))
-            throw std::runtime_error("never saw \"" + std::string(text) + "\"; the output:\n" + run_.output());
-        const std::size_t found = run_.output().find(text, at_);
-        std::string before = run_.output().substr(at_, found - at_);
-        at_ = found + text.size();
-        return before;
-    }
-
-    static question parse(const std::string& prompt)
-    {
-        question q{};
-        int used = 0;
-        if (std::sscanf(prompt.c_str(), "%d%c%d%n", &q.first, &q.sign, &q.second, &used) != 3
-            || used != static_cast<int>(prompt.size()) || (q.sign != '+' && q.sign != '-'))
-            throw std::runtime_error("not a question: \"" + prompt + "\"");
-        return q;
-    }
-
-    program& run_;
-    std::size_t at_ = 0;
-    std::string expected_;
-    std::vector<question> asked_;
-    int total_ = 0;
-    std::time_t sent_at_ = 0;
-    std::time_t first_seen_at_ = -1;
-};
-
-std::string le32(std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-std::string hex(std::string_view bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string shown;
-    for (unsigned char byte : bytes) {
-        if (!shown.empty())
-            shown += ' ';
-        shown += digits[byte >> 4];
-        shown += digits[byte & 15];
-    }
-    return shown;
-}
-
-struct fields {
-    std::string text1;
-    std::int32_t number;
-    std::int32_t score;
-    std::string text2;
-};
-
-// A record as another program might have left it, for a file that already
-// holds records.
-std::string record_of(const fields& f)
-{
-    std::string bytes(record_length, '\0');
-    bytes.replace(0, f.text1.size(), f.text1);
-    bytes.replace(100, 4, le32(f.number));
-    bytes.replace(104, 4, le32(f.score));
-    bytes.replace(108, f.text2.size(), f.text2);
-    return bytes;
-}
-
 // Each word with its zero byte where the layout puts it, and the numbers
 // little-endian; the bytes after a word's zero byte mean nothing.
-void expect_record(const std::string& file, std::size_t index, const fields& f)
+void expect_record(const std::string& file, std::size_t index, const stored_record& f)
 {
     SCOPED_TRACE(testing::Message() << "record " << index << " of " << file.size() / record_length);
     ASSERT_GE(file.size(), (index + 1) * record_length);
@@ -373,7 +114,7 @@ TEST(answers, that_are_not_numbers_are_wrong_tries)
 TEST(record, is_appended_whole_after_each_test)
 {
     scratch_dir folder;
-    const std::string earlier = record_of({"Old", 1, 50, "Rec"});
+    const std::string earlier = file_of({{"Old", 1, 50, "Rec"}});
     folder.write("date.txt", earlier);
     program run(folder.path());
     pupil p(run);
@@ -501,7 +242,7 @@ TEST(record_file, record_that_cannot_be_written_is_reported)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
     scratch_dir folder;
-    const std::string earlier = record_of({"Old", 1, 50, "Rec"});
+    const std::string earlier = file_of({{"Old", 1, 50, "Rec"}});
     folder.write("date.txt", earlier);
     launch_options limited;
     limited.before_exec = [] {
@@ -557,7 +298,7 @@ TEST_P(end_of_input, ends_the_program_and_adds_no_record)
         p.see_total("SMART");
         p.type(c.information);
         for (int i = 0; i < c.refusals; ++i)
-            p.expect(request());
+            p.expect(information_request());
     }
     run.close_input();
     const exit_result ended = run.wait_exit(20s);
@@ -581,11 +322,54 @@ INSTANTIATE_TEST_SUITE_P(
                     unfinished{"after_a_refused_line", 10, nullptr, "Li 99999999999 Wei\n", 1}),
     [](const testing::TestParamInfo<unfinished>& info) { return info.param.name; });
 
+plan sun()
+{
+    plan who;
+    who.wrong = {1, 0, 3, 0, 2, 0, 0, 1, 0, 0};
+    who.text1 = "sun";
+    who.number = 5;
+    who.text2 = "grade1";
+    return who;
+}
+
+// As above, but with wrong tries of every kind and a record file that
+// holds a record already, which stays as it was.
+class input_ends_in_a_test : public testing::TestWithParam<int> {};
+
+TEST_P(input_ends_in_a_test, ends_the_program_without_a_record)
+{
+    scratch_dir folder;
+    const std::string before = file_of({{"kept", 1, 100, "kept"}});
+    folder.write("date.txt", before);
+    program run(folder.path());
+    pupil p(run);
+    const int step = GetParam();
+    p.take_test(sun(), step >= 0 ? step : 10);
+    if (step < 0) {
+        // Two of the three items of the student information.
+        p.see_total(rank_of(planned_total(sun())));
+        p.type("sun 5");
+    }
+    run.close_input();
+    exit_result ended = run.wait_exit();
+    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended) << run.output();
+    EXPECT_EQ(folder.read("date.txt"), before);
+}
+
+// Within the student information (-1), after the choice (0), and after the
+// answers to each question.
+INSTANTIATE_TEST_SUITE_P(steps, input_ends_in_a_test, testing::Range(-1, information_step),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param < 0    ? std::string("within_the_student_information")
+                                    : info.param == 0 ? std::string("after_the_choice")
+                                                      : "after_question_" + std::to_string(info.param);
+                         });
+
 struct information {
     const char* name;
     std::string typed;
     int refusals; // times the request is printed again
-    fields stored;
+    stored_record stored;
 };
 
 void PrintTo(const information& c, std::ostream* out)
@@ -609,7 +393,7 @@ TEST_P(student_information, is_stored_only_when_it_fits)
     p.see_total("SMART");
     p.type(c.typed);
     for (int i = 0; i < c.refusals; ++i)
-        p.expect(request());
+        p.expect(information_request());
     p.expect("\n");
     const exit_result ended = p.quit();
 
@@ -646,7 +430,18 @@ INSTANTIATE_TEST_SUITE_P(
         // already read.
         information{"refused_item_on_a_later_line", "Li\n99999999999 Wei\nA 1 B\n", 1, {"A", 1, 100, "B"}},
         information{"every_refused_line_asks_again", a100 + " 1 b\nc 99999999999 d\ne f g\nLi 300 Wei\n", 3,
-                    {"Li", 300, 100, "Wei"}}),
+                    {"Li", 300, 100, "Wei"}},
+        information{"one_line", "li 7 grade3\n", 0, {"li", 7, 100, "grade3"}},
+        information{"one_item_a_line", "\nli\n\n  -7\n\tgrade3\n", 0, {"li", -7, 100, "grade3"}},
+        information{"longest_words", a99 + " 2147483647 " + b99 + "\n", 0, {a99, 2147483647, 100, b99}},
+        information{"words_as_typed_bytes", "\xe6\x9d\x8e\xa3\xa1 0 \xff\x01\n", 0,
+                    {"\xe6\x9d\x8e\xa3\xa1", 0, 100, "\xff\x01"}},
+        // The rest of a refused line goes with it.
+        information{"number_is_not_a_number", "li abc grade3 9 x\nwang 8 grade4\n", 1, {"wang", 8, 100, "grade4"}},
+        information{"number_one_past_the_largest", "li 2147483648 g\nli -2147483648 g\n", 1, {"li", INT32_MIN, 100, "g"}},
+        information{"first_word_too_long", a100 + " 7 g\nli 7 g\n", 1, {"li", 7, 100, "g"}},
+        information{"second_word_too_long", "li 7 " + std::string(100000, 'b') + "\nli 7 g\n", 1, {"li", 7, 100, "g"}},
+        information{"refused_again_and_again", "a b c\nd e f\ng h i\nli 1 g\n", 3, {"li", 1, 100, "g"}}),
     [](const testing::TestParamInfo<information>& info) { return info.param.name; });
 
 TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
@@ -656,9 +451,8 @@ TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
     program run(folder.path(), link_kind::terminal);
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     run.send("2\n");
-    std::string start = banner();
-    start.insert(start.size() - 1, "\r");
-    EXPECT_TRUE(run.wait_for("\033]11;rgb:00/00/80\033\\\033]10;rgb:ff/ff/ff\033\\\033[H\033[2J\033[3J" + start))
+    EXPECT_TRUE(
+        run.wait_for("\033]11;rgb:00/00/80\033\\\033]10;rgb:ff/ff/ff\033\\\033[H\033[2J\033[3J" + on_terminal(banner())))
         << run.output();
     EXPECT_TRUE(run.wait_for("this is the 1 question\r\n")) << run.output();
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,35 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "records/student.h"
 #include "support/driver.h"
+#include "support/records.h"
 #include "support/texts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct row {
-    std::string text1;
-    std::int32_t number;
-    std::int32_t score;
-    std::string text2;
-};
-
-std::string records_bytes(const std::vector<row>& rows)
-{
-    std::string bytes;
-    for (const row& r : rows) {
-        student record{};
-        std::strncpy(record.text1, r.text1.c_str(), word_max);
-        record.number = r.number;
-        record.score = r.score;
-        std::strncpy(record.text2, r.text2.c_str(), word_max);
-        record_bytes encoded = encode_record(record);
-        bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-    }
-    return bytes;
-}
 
 // What the search writes, through pipes.
 const std::string prompt = console("请输入学号：\n");
@@ -55,22 +32,10 @@ std::string offers(std::size_t count)
 }
 
 // The accepted record, with the cursor left at the end of its line.
-std::string shown(const row& r)
+std::string shown(const stored_record& r)
 {
     return console("输出学生信息如下：\n\n") + r.text1 + "\t" + std::to_string(r.number) + "\t" + r.text2 + "\t"
            + std::to_string(r.score);
-}
-
-// A text as a terminal shows it, with CR LF line ends.
-std::string crlf(const std::string& text)
-{
-    std::string shown;
-    for (char c : text) {
-        if (c == '\n')
-            shown += '\r';
-        shown += c;
-    }
-    return shown;
 }
 
 // True once the program has turned the terminal's echo off for its key
@@ -102,9 +67,9 @@ class search : public testing::Test {
 protected:
     scratch_dir folder;
 
-    void write(const std::vector<row>& rows, const std::string& tail = "")
+    void write(const std::vector<stored_record>& rows, const std::string& tail = "")
     {
-        folder.write("date.txt", records_bytes(rows) + tail);
+        folder.write("date.txt", file_of(rows) + tail);
     }
 
     transcript run(const std::string& input, launch_options options = {})
@@ -148,7 +113,7 @@ TEST_F(search, missing_or_recordless_file_asks_for_no_number)
 TEST_F(search, file_that_may_be_read_but_not_written_can_not_be_opened)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
-    const row record{"Li", 7, 85, "Wei"};
+    const stored_record record{"Li", 7, 85, "Wei"};
     write({record});
     // The program runs as nobody when the tests run as root, whom no file
     // permission stops, so the folder has to let nobody in.
@@ -178,7 +143,7 @@ TEST_F(search, file_that_may_be_read_but_not_written_can_not_be_opened)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, one_search(c.expected));
     }
-    EXPECT_EQ(folder.read("date.txt"), records_bytes({record}));
+    EXPECT_EQ(folder.read("date.txt"), file_of({record}));
 }
 
 // The y left over goes to the menu, which drops it as no choice.
@@ -200,9 +165,9 @@ void PrintTo(const answers& c, std::ostream* out)
     *out << c.name;
 }
 
-const row first{"first", 5, 70, "a"};
-const row between{"other", 6, 80, "b"};
-const row second{"second", 5, 90, "c"};
+const stored_record first{"first", 5, 70, "a"};
+const stored_record between{"other", 6, 80, "b"};
+const stored_record second{"second", 5, 90, "c"};
 
 class same_number : public search, public testing::WithParamInterface<answers> {};
 
@@ -234,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Words are the console's bytes, shown as they were stored.
 TEST_F(search, shown_line_keeps_the_stored_bytes)
 {
-    const row stored{console("李雷"), 5, 100, console("韩梅梅")};
+    const stored_record stored{console("李雷"), 5, 100, console("韩梅梅")};
     write({stored});
     transcript result = run("4\n5\ny\n0\n");
     EXPECT_EQ(result.out, one_search(prompt + offer + console("输出学生信息如下：\n\n") + console("李雷") + "\t5\t"
@@ -246,10 +211,10 @@ TEST_F(search, shown_line_keeps_the_stored_bytes)
 // numbers 10 and 26.
 TEST_F(search, record_bytes_are_read_as_they_are)
 {
-    const row earlier{"a\r\nb\x1a", 10, 26, "\x1a"};
-    const row later{"Li", 26, 10, "Wei"};
+    const stored_record earlier{"a\r\nb\x1a", 10, 26, "\x1a"};
+    const stored_record later{"Li", 26, 10, "Wei"};
     write({earlier, later});
-    for (const row& wanted : {earlier, later}) {
+    for (const stored_record& wanted : {earlier, later}) {
         SCOPED_TRACE(wanted.number);
         transcript result = run("4\n" + std::to_string(wanted.number) + "\ny\n0\n");
         EXPECT_EQ(result.out, one_search(prompt + offer + shown(wanted)));
@@ -261,19 +226,19 @@ TEST_F(search, record_bytes_are_read_as_they_are)
 TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
-    const row record{"Li", 7, 85, "Wei"};
+    const stored_record record{"Li", 7, 85, "Wei"};
     write({record});
     program run(folder.path(), link_kind::terminal);
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     const std::size_t after_menu = run.output().size();
     run.send("4\n");
-    ASSERT_TRUE(run.wait_for(crlf(prompt))) << run.output();
+    ASSERT_TRUE(run.wait_for(on_terminal(prompt))) << run.output();
     run.send("7\n");
-    ASSERT_TRUE(run.wait_for(crlf(offer))) << run.output();
+    ASSERT_TRUE(run.wait_for(on_terminal(offer))) << run.output();
     run.send("y\n");
     // Found before any key is pressed: the line was written out whole
     // before the wait.
-    ASSERT_TRUE(run.wait_for(crlf(shown(record)))) << run.output();
+    ASSERT_TRUE(run.wait_for(on_terminal(shown(record)))) << run.output();
     // A key sent before the wait turns echo off would be echoed.
     ASSERT_TRUE(waiting_for_key(run)) << run.output();
     run.send("k");
@@ -284,9 +249,9 @@ TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
 
     const std::string clear = "\033[H\033[2J\033[3J";
     const std::string search_colour = "\033]11;rgb:00/00/80\033\\\033]10;rgb:00/ff/ff\033\\";
-    const std::string menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\" + clear + crlf(menu_screen());
-    EXPECT_EQ(run.output_since(after_menu), "4\r\n" + clear + search_colour + crlf(prompt) + "7\r\n" + crlf(offer)
-                                                + "y\r\n" + crlf(shown(record)) + menu + "0\r\n");
+    const std::string menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\" + clear + on_terminal(menu_screen());
+    EXPECT_EQ(run.output_since(after_menu), "4\r\n" + clear + search_colour + on_terminal(prompt) + "7\r\n" + on_terminal(offer)
+                                                + "y\r\n" + on_terminal(shown(record)) + menu + "0\r\n");
 }
 
 // Records numbered from 1000 on, one of them found by its number.
@@ -307,11 +272,11 @@ TEST_F(search, every_whole_record_of_the_file_can_be_found)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<row> rows;
+        std::vector<stored_record> rows;
         for (int i = 0; i < c.count; ++i)
             rows.push_back({"r" + std::to_string(i), 1000 + i, i % 101, "s"});
         write(rows, c.tail);
-        const row& wanted = rows[static_cast<std::size_t>(c.wanted)];
+        const stored_record& wanted = rows[static_cast<std::size_t>(c.wanted)];
         transcript result = run("4\n" + std::to_string(wanted.number) + "\ny\n0\n");
         EXPECT_EQ(result.out, one_search(prompt + offer + shown(wanted)));
     }
@@ -323,7 +288,7 @@ TEST_F(search, every_whole_record_of_the_file_can_be_found)
 TEST_F(search, offers_go_on_past_any_number_of_records_with_the_number)
 {
     constexpr int count = 2100;
-    std::vector<row> rows;
+    std::vector<stored_record> rows;
     for (int i = 0; i < count; ++i)
         rows.push_back({"r" + std::to_string(i), 42, i % 101, "s"});
     write(rows);
@@ -389,5 +354,44 @@ TEST_F(search, end_of_input_ends_the_program_quietly)
         EXPECT_EQ(result.out, menu_screen() + c.screen);
     }
 }
+
+// Two records with one number, and input where the number or the answer
+// should be: nothing is found that was not asked for, and nothing loops.
+struct search_case {
+    const char* name;
+    std::string typed;
+    std::string expected; // what the search prints
+    bool back_at_the_menu;
+};
+
+void PrintTo(const search_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class search_input : public search, public testing::WithParamInterface<search_case> {};
+
+TEST_P(search_input, finds_nothing_it_was_not_asked_for_and_never_loops)
+{
+    const search_case& c = GetParam();
+    write({{"wang", 101, 93, "grade3"}, {"li", 101, 80, "grade4"}});
+    const std::string before = folder.read("date.txt");
+    transcript result = run("4\n" + c.typed);
+    EXPECT_EQ(result.out, menu_screen() + c.expected + (c.back_at_the_menu ? menu_screen() : ""));
+    EXPECT_EQ(folder.read("date.txt"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    typed, search_input,
+    testing::Values(
+        search_case{"number_is_not_a_number", "abc 101\n0\n", prompt + not_found, true},
+        search_case{"number_beyond_32_bits", "4294967397\n0\n", prompt + not_found, true},
+        search_case{"input_ends_at_the_number", "", prompt, false},
+        search_case{"input_ends_at_the_question", "101\n", prompt + offer, false},
+        // Only the whole word y or Y accepts, however long the word.
+        search_case{"long_word_declines", "101\n" + std::string(100000, 'y') + "\nY\n0\n",
+                    prompt + offers(2) + shown({"li", 101, 80, "grade4"}), true},
+        search_case{"every_offer_declined", "101\nn yes\n0\n", prompt + offers(2) + not_found, true}),
+    [](const testing::TestParamInfo<search_case>& info) { return info.param.name; });
 
 } // namespace

@@ -23,18 +23,6 @@ const std::string menu_colour = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\
 const std::string rules_colour = "\033]11;rgb:80/00/80\033\\\033]10;rgb:ff/ff/ff\033\\";
 const std::string clearing_colour = "\033]11;rgb:00/80/80\033\\\033]10;rgb:ff/00/00\033\\";
 
-// What a screen's text looks like on a terminal, which ends lines in CR LF.
-std::string on_terminal(const std::string& text)
-{
-    std::string shown;
-    for (char c : text) {
-        if (c == '\n')
-            shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
-
 bool same_settings(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag

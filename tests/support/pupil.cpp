@@ -1,163 +1,248 @@
 #include "support/pupil.h"
 
 #include <cstdio>
-#include <cstring>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "support/texts.h"
 
 namespace {
 
-constexpr std::size_t record_length = 208;
-constexpr std::size_t word_field = 100;
-constexpr std::size_t number_at = 100;
-constexpr std::size_t score_at = 104;
-constexpr std::size_t text2_at = 108;
+constexpr int question_count = 10;
+constexpr int tries = 3;
+constexpr int points_by_wrong_answers[tries + 1] = {10, 7, 5, 0};
 
-void put_int32(std::string& out, std::size_t at, std::int32_t value)
-{
-    auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i)
-        out[at + i] = static_cast<char>(bits >> (8 * i));
-}
+const std::string separator = " " + std::string(69, '-') + "\n    \n\n";
 
-std::int32_t get_int32(const std::string& in, std::size_t at)
+std::string typed(char reply, int answer)
 {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
-    return static_cast<std::int32_t>(bits);
-}
-
-std::optional<std::string> get_word(const std::string& in, std::size_t at)
-{
-    std::size_t end = in.find('\0', at);
-    if (end == std::string::npos || end >= at + word_field)
-        return std::nullopt;
-    return in.substr(at, end - at);
-}
-
-std::string with_output(const program& run, const std::string& what)
-{
-    constexpr std::size_t shown = 1500;
-    const std::string& out = run.output();
-    std::string tail = out.size() > shown ? out.substr(out.size() - shown) : out;
-    return what + "\n--- end of the output so far:\n" + tail + "\n---";
-}
-
-// Answers wrong in every way a pupil can: one too many, not a number,
-// negative, a number that does not fit 32 bits but ends in the answer.
-std::string wrong_answer(int expected, int question, int attempt)
-{
-    switch ((question + attempt) % 4) {
-    case 0:
-        return std::to_string(expected + 1);
-    case 1:
-        return "x" + std::to_string(expected);
-    case 2:
-        return std::to_string(-expected - 1);
-    default:
-        return "4294967296" + std::to_string(expected);
+    const std::string right = std::to_string(answer);
+    switch (reply) {
+    case 'r':
+        return right;
+    case 'w':
+        return std::to_string(answer + 1);
+    case 't':
+        return "abc " + right;
+    case 'x':
+        return "x" + right;
+    case 's':
+        return "- " + right;
+    case 'n':
+        return std::to_string(-answer - 1);
+    case 'h':
+        return "99999999999";
+    case 'W':
+        return std::to_string(answer + (std::int64_t{1} << 32));
+    case 'c':
+        return "4294967296" + right;
+    case 'e':
+        return "\n \t\n  " + right;
+    case 'p':
+        return "+00" + right;
     }
+    throw std::logic_error(std::string("no such reply: ") + reply);
+}
+
+bool is_right(char reply)
+{
+    return reply == 'r' || reply == 'e' || reply == 'p';
+}
+
+question parse(const std::string& prompt)
+{
+    question q{};
+    int used = 0;
+    if (std::sscanf(prompt.c_str(), "%d%c%d%n", &q.first, &q.sign, &q.second, &used) != 3
+        || used != static_cast<int>(prompt.size()) || (q.sign != '+' && q.sign != '-'))
+        throw std::runtime_error("not a question: \"" + prompt + "\"");
+    return q;
 }
 
 } // namespace
 
-int planned_total(const pupil& who)
+int planned_total(const plan& who)
 {
-    constexpr int points[] = {10, 7, 5, 0};
     int total = 0;
     for (int wrong : who.wrong)
-        total += points[wrong];
+        total += points_by_wrong_answers[wrong];
     return total;
 }
 
-stored_record record_of(const pupil& who)
+stored_record record_of(const plan& who)
 {
     return {who.text1, who.number, planned_total(who), who.text2};
 }
 
-std::string describe(const stored_record& record)
+std::string rank_of(int total)
 {
-    return "{" + record.text1 + ", " + std::to_string(record.number) + ", " + std::to_string(record.score)
-           + ", " + record.text2 + "}";
+    return total >= 90 ? "SMART" : total >= 80 ? "GOOD" : total >= 70 ? "OK" : total >= 60 ? "PASS" : "TRY AGAIN";
 }
 
-void PrintTo(const stored_record& record, std::ostream* out)
+std::ostream& operator<<(std::ostream& out, const question& q)
 {
-    *out << describe(record);
+    return out << q.prompt();
 }
 
-std::string file_of(const std::vector<stored_record>& records)
+std::string banner()
 {
-    std::string file;
-    for (const stored_record& record : records) {
-        std::string bytes(record_length, '\xa5');
-        bytes.replace(0, record.text1.size() + 1, record.text1.c_str(), record.text1.size() + 1);
-        put_int32(bytes, number_at, record.number);
-        put_int32(bytes, score_at, record.score);
-        bytes.replace(text2_at, record.text2.size() + 1, record.text2.c_str(), record.text2.size() + 1);
-        file += bytes;
+    return std::string(11, '-') + console("欢迎来到测试，面对疾风吧！！") + std::string(14, '-') + "\n";
+}
+
+std::string information_request()
+{
+    return console("请输入学生信息！！！\n");
+}
+
+void pupil::reach_menu()
+{
+    if (at_menu_)
+        return;
+    until("choose(0-4):");
+    expected_ += menu_screen();
+    at_menu_ = true;
+}
+
+void pupil::choose(std::string_view choice)
+{
+    reach_menu();
+    at_menu_ = false;
+    run_.send(std::string(choice) + "\n");
+}
+
+void pupil::start_test()
+{
+    asked_.clear();
+    total_ = 0;
+    reach_menu();
+    sent_at_ = std::time(nullptr);
+    choose("2");
+    expected_ += banner();
+}
+
+void pupil::answer(std::string_view replies)
+{
+    const std::string header = "this is the " + std::to_string(asked_.size() + 1) + " question\n";
+    until(header);
+    const question q = parse(until("="));
+    EXPECT_TRUE(q.second <= q.first && q.first + q.second <= 50) << "question " << q;
+    if (asked_.empty())
+        first_seen_at_ = std::time(nullptr);
+    asked_.push_back(q);
+    expected_ += header;
+
+    // An addition leaves its verdict on the prompt's line.
+    const std::string end = q.sign == '+' ? "" : "\n";
+    std::string lines;
+    int wrong = 0;
+    bool ended = false;
+    for (char reply : replies) {
+        if (ended)
+            throw std::logic_error("replies after the question ended: " + std::string(replies));
+        expected_ += q.prompt();
+        lines += typed(reply, q.answer()) + "\n";
+        if (is_right(reply)) {
+            expected_ += "RIGHT" + end;
+            ended = true;
+        } else {
+            expected_ += "wroing\n";
+            if (++wrong == tries) {
+                expected_ += "answer:" + std::to_string(q.answer()) + end;
+                ended = true;
+            }
+        }
     }
-    return file;
-}
-
-std::optional<std::vector<stored_record>> parse_records(const std::string& file)
-{
-    if (file.size() % record_length != 0)
-        return std::nullopt;
-    std::vector<stored_record> records;
-    for (std::size_t at = 0; at < file.size(); at += record_length) {
-        std::optional<std::string> text1 = get_word(file, at);
-        std::optional<std::string> text2 = get_word(file, at + text2_at);
-        if (!text1 || !text2)
-            return std::nullopt;
-        records.push_back({*text1, get_int32(file, at + number_at), get_int32(file, at + score_at), *text2});
+    if (!lines.empty())
+        run_.send(lines);
+    if (!ended) {
+        expected_ += q.prompt();
+        return;
     }
-    return records;
+    total_ += points_by_wrong_answers[wrong];
+    expected_ += separator;
 }
 
-std::optional<std::string> take_test(program& run, const pupil& who, int last_step)
+void pupil::answer_all(std::string_view digits)
 {
-    run.send("2\n");
+    if (digits.size() != question_count)
+        throw std::logic_error("a plan needs ten questions: " + std::string(digits));
+    for (char digit : digits)
+        answer(digit == '0' ? std::string(tries, 'w') : std::string(static_cast<std::size_t>(digit - '1'), 'w') + "r");
+}
+
+void pupil::see_total(std::string_view rank)
+{
+    const std::string end_block = console("总分：") + std::to_string(total_) + "\n" + "\n\n" + console("总分\n")
+                                  + std::string(rank) + "\n\n";
+    expected_ += end_block + information_request();
+    const std::string shown = until(information_request());
+    if (shown.size() < end_block.size() || shown.compare(shown.size() - end_block.size(), end_block.size(), end_block) != 0)
+        fail("the test did not end with a total of " + std::to_string(total_) + ", " + std::string(rank));
+}
+
+void pupil::take_test(std::string_view digits, std::string_view rank, std::string_view information)
+{
+    start_test();
+    answer_all(digits);
+    see_total(rank);
+    type(information);
+    expect("\n");
+}
+
+void pupil::take_test(const plan& who, int last_step)
+{
+    start_test();
     if (last_step == 0)
-        return std::nullopt;
-
-    for (int question = 1; question <= 10; ++question) {
-        const std::string header = "this is the " + std::to_string(question) + " question\n";
-        if (!run.wait_for(header) || !run.wait_for("="))
-            return with_output(run, "no question " + std::to_string(question));
-        // Nothing after this question's header can be another such header
-        // before it is answered, so the last one is this question's.
-        const char* prompt = run.output().c_str() + run.output().rfind(header) + header.size();
-        int first = 0, second = 0;
-        char sign = 0;
-        if (std::sscanf(prompt, "%d%c%d=", &first, &sign, &second) != 3 || (sign != '+' && sign != '-'))
-            return with_output(run, "question " + std::to_string(question) + " can't be read");
-        const int expected = sign == '+' ? first + second : first - second;
-
-        std::string answers;
+        return;
+    for (int question = 1; question <= question_count; ++question) {
+        // The wrong tries take turns: one too many, text, negative, beyond
+        // 32 bits.
+        std::string replies;
         const int wrong = who.wrong[static_cast<std::size_t>(question - 1)];
         for (int attempt = 0; attempt < wrong; ++attempt)
-            answers += wrong_answer(expected, question, attempt) + "\n";
-        if (wrong < 3)
-            answers += std::to_string(expected) + "\n";
-        run.send(answers);
+            replies += "wxnc"[(question + attempt) % 4];
+        if (wrong < tries)
+            replies += 'r';
+        answer(replies);
         if (last_step == question)
-            return std::nullopt;
+            return;
     }
-
-    const std::string total = console("总分：") + std::to_string(planned_total(who)) + "\n";
-    if (!run.wait_for(console("总分：")) || !run.wait_for("\n"))
-        return with_output(run, "no total");
-    const std::string& out = run.output();
-    if (out.compare(out.rfind(console("总分：")), total.size(), total) != 0)
-        return with_output(run, "the total shown is not " + std::to_string(planned_total(who)));
-    if (!run.wait_for(console("请输入学生信息！！！\n")))
-        return with_output(run, "no request for the student information");
-    run.send(who.text1 + " " + std::to_string(who.number) + "\n" + who.text2 + "\n");
+    see_total(rank_of(planned_total(who)));
+    type(who.text1 + " " + std::to_string(who.number) + "\n" + who.text2 + "\n");
     if (last_step == information_step)
+        return;
+    expect("\n");
+}
+
+exit_result pupil::quit()
+{
+    choose("0");
+    run_.close_input();
+    return run_.wait_exit(20s);
+}
+
+std::optional<std::time_t> pupil::seed_second() const
+{
+    if (sent_at_ != first_seen_at_)
         return std::nullopt;
-    if (!run.wait_for("choose(0-4):"))
-        return with_output(run, "no menu after the test");
-    return std::nullopt;
+    return sent_at_;
+}
+
+std::string pupil::until(std::string_view text)
+{
+    if (!run_.wait_for(text, 20s))
+        fail("never saw \"" + std::string(text) + "\"");
+    const std::size_t found = run_.output().find(text, at_);
+    std::string before = run_.output().substr(at_, found - at_);
+    at_ = found + text.size();
+    return before;
+}
+
+void pupil::fail(const std::string& what) const
+{
+    constexpr std::size_t shown = 1500;
+    const std::string& out = run_.output();
+    throw std::runtime_error(what + "\n--- end of the output so far:\n"
+                             + (out.size() > shown ? out.substr(out.size() - shown) : out) + "\n---");
 }

@@ -2,17 +2,19 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/driver.h"
+#include "support/records.h"
 
-// A scripted pupil: takes the ten-question test through the real program's
-// dialogue, reading each question from the output and answering it to a
-// plan, so that the total and the record it leaves are known beforehand.
-struct pupil {
+// A pupil's plan for one whole test, so that the total and the record it
+// leaves are known beforehand.
+struct plan {
     // Wrong answers given before the right one, question by question; 3
     // means the question is never answered right.
     std::array<int, 10> wrong{};
@@ -22,29 +24,11 @@ struct pupil {
 };
 
 // The total the plan earns: 10, 7, 5 or no points a question.
-int planned_total(const pupil& who);
+int planned_total(const plan& who);
+stored_record record_of(const plan& who);
 
-// A record as it stands in the file: the two words up to their zero bytes.
-struct stored_record {
-    std::string text1;
-    std::int32_t number = 0;
-    std::int32_t score = 0;
-    std::string text2;
-
-    bool operator==(const stored_record&) const = default;
-};
-
-stored_record record_of(const pupil& who);
-std::string describe(const stored_record& record);
-void PrintTo(const stored_record& record, std::ostream* out);
-
-// The bytes of a record file with these records, with junk after each
-// word's zero byte, which readers must ignore and writers must keep.
-std::string file_of(const std::vector<stored_record>& records);
-
-// Splits the contents of a record file into records. Nothing when it is
-// not a whole number of 208-byte records, each word ended by a zero byte.
-std::optional<std::vector<stored_record>> parse_records(const std::string& file);
+// The rank the rules give a total, as the end of a test shows it.
+std::string rank_of(int total);
 
 // The steps of one test, each one write to the program: the menu choice
 // (step 0), the answers to questions 1 to 10 (steps 1 to 10), the student
@@ -52,8 +36,93 @@ std::optional<std::vector<stored_record>> parse_records(const std::string& file)
 inline constexpr int information_step = 11;
 inline constexpr int whole_test = information_step + 1;
 
-// Takes one test as `who`, from the menu prompt to the next menu prompt,
-// and checks the total shown. With `last_step` below whole_test it returns
-// right after sending that step. Returns what went wrong, with the output
-// seen, or nothing.
-std::optional<std::string> take_test(program& run, const pupil& who, int last_step = whole_test);
+struct question {
+    int first;
+    char sign;
+    int second;
+
+    int answer() const { return sign == '+' ? first + second : first - second; }
+    std::string prompt() const { return std::to_string(first) + sign + std::to_string(second) + "="; }
+    bool operator==(const question&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const question& q);
+
+// The texts of a test, through pipes.
+std::string banner();
+std::string information_request();
+
+// Takes tests through the real program's dialogue: reads each question
+// from the output, answers it, and meanwhile builds the whole transcript
+// that the questions asked and the answers given imply, to be compared
+// byte for byte with what the program wrote. It must be the only reader
+// of the program's output while it is used. A wait that fails throws, with
+// the end of the output so far.
+class pupil {
+public:
+    explicit pupil(program& run) : run_(run) {}
+
+    // Waits for the menu's prompt, unless it is there already.
+    void reach_menu();
+
+    // At the menu, types a choice.
+    void choose(std::string_view choice);
+    void start_test();
+
+    // Answers the next question with `replies`, one a try, in one write.
+    // Replies that end before the question does leave it waiting at its
+    // prompt. What each letter types, given the right answer:
+    //   r  the right answer              w  one too many
+    //   t  text, then the right answer on the same line, which goes with it
+    //   x  text run into the right answer
+    //   s  a sign alone, then the right answer on the same line
+    //   n  a negative number
+    //   h  a number beyond 32 bits       W  one that is right modulo 2^32
+    //   c  the right answer's digits after 4294967296
+    //   e  empty lines and blanks, then the right answer
+    //   p  the right answer with a plus sign and leading zeros
+    void answer(std::string_view replies);
+
+    // Ten questions, one digit each: right at the first, second or third
+    // try, or 0 for never; every wrong try is one too many.
+    void answer_all(std::string_view digits);
+
+    // Waits for the end block with the total and `rank`, and its request
+    // for the student information; throws at once when they differ.
+    void see_total(std::string_view rank);
+
+    void type(std::string_view text) { run_.send(text); }
+    void expect(std::string_view text) { expected_ += text; }
+
+    // A whole test: `digits` as answer_all takes them, then `information`.
+    void take_test(std::string_view digits, std::string_view rank, std::string_view information);
+
+    // A test as `who` plans it, with wrong tries of every kind in turn, up
+    // to and with step `last_step`.
+    void take_test(const plan& who, int last_step = whole_test);
+
+    // Chooses 0 at the menu, ends the input and waits for the end.
+    exit_result quit();
+
+    int total() const { return total_; }
+    const std::vector<question>& asked() const { return asked_; }
+    const std::string& expected() const { return expected_; }
+
+    // The second in which the last test took its seed, when the clock read
+    // before its choice was typed and after its first question came agree.
+    std::optional<std::time_t> seed_second() const;
+
+private:
+    // Returns what the program wrote from the last wait up to `text`.
+    std::string until(std::string_view text);
+    [[noreturn]] void fail(const std::string& what) const;
+
+    program& run_;
+    std::size_t at_ = 0;
+    bool at_menu_ = false;
+    std::string expected_;
+    std::vector<question> asked_;
+    int total_ = 0;
+    std::time_t sent_at_ = 0;
+    std::time_t first_seen_at_ = -1;
+};

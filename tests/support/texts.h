@@ -11,3 +11,6 @@ std::string console(std::string_view utf8);
 // The screens as the program draws them through pipes (no console control).
 std::string menu_screen();
 std::string rules_screen();
+
+// A text as a terminal shows it, with CR LF line ends.
+std::string on_terminal(std::string_view text);
