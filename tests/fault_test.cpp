@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "support/cases.h"
 #include "support/driver.h"
 #include "support/pupil.h"
 #include "support/records.h"
@@ -33,15 +34,7 @@ const std::vector<stored_record> earlier = {
     {"zhang", 300, 100, "y"},
 };
 
-plan zhao()
-{
-    plan who;
-    who.wrong = {0, 1, 2, 3, 0, 0, 1, 0, 2, 0};
-    who.text1 = "zhao";
-    who.number = 4711;
-    who.text2 = "grade2";
-    return who;
-}
+const plan zhao{{0, 1, 2, 3, 0, 0, 1, 0, 2, 0}, "zhao", 4711, "grade2"};
 
 // Everything in a folder: each path with its type and, for a file, its bytes.
 std::map<std::string, std::string> snapshot(const scratch_dir& folder)
@@ -63,14 +56,11 @@ constexpr fs::perms read_and_write = fs::perms::owner_read | fs::perms::owner_wr
 bool waits_in(program& run, long number)
 {
     const std::string calls = "/proc/" + std::to_string(run.pid()) + "/syscall";
-    for (int i = 0; i < 500; ++i) {
+    return run.pump_until([&] {
         std::ifstream now(calls);
         long call = -1;
-        if (now >> call && call == number)
-            return true;
-        run.pump_for(10ms);
-    }
-    return false;
+        return now >> call && call == number;
+    });
 }
 
 void set_mode(const fs::path& path, fs::perms mode)
@@ -118,7 +108,7 @@ TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
 
     program run(folder.path(), file_size_limit(before.size() + c.room, c.ignore_limit_signal));
     pupil p(run);
-    p.take_test(zhao(), information_step);
+    p.take_test(zhao, information_step);
 
     if (c.expected == outcome::ended_by_limit_signal) {
         exit_result ended = run.wait_exit();
@@ -139,7 +129,7 @@ TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
         EXPECT_EQ(after_information, "\n" + menu_screen());
         EXPECT_EQ(folder.read("date.txt").substr(0, before.size()), before);
         std::vector<stored_record> expected = earlier;
-        expected.push_back(record_of(zhao()));
+        expected.push_back(record_of(zhao));
         EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
     }
 }
@@ -156,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without SIGXFSZ ignored, a write with no room at all ends the
         // program there; one with some room comes back short, signal-free.
         short_append{"nothing_fits_and_the_signal_ends_it", true, 0, false, outcome::ended_by_limit_signal},
-        short_append{"part_fits_without_the_signal_ignored", true, 100, false, outcome::refused}),
-    [](const testing::TestParamInfo<short_append>& info) { return info.param.name; });
+        short_append{"part_fits_without_the_signal_ignored", true, 100, false, outcome::refused}), case_name);
 
 // A record file that can't be opened as each operation needs it.
 struct blocked_file {
@@ -232,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                          set_mode(folder / "date.txt",
                                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
                          set_mode(folder.path(), fs::perms::all);
-                     }}),
-    [](const testing::TestParamInfo<blocked_file>& info) { return info.param.name; });
+                     }}), case_name);
 
 // A record file that was a FIFO kept the test and the clearing waiting in
 // its open for ever, where no typed key could reach them.
@@ -260,7 +248,7 @@ TEST(append, waits_for_the_record_files_lock)
 
     program run(folder.path());
     pupil p(run);
-    p.take_test(zhao(), information_step);
+    p.take_test(zhao, information_step);
     ASSERT_TRUE(waits_in(run, SYS_flock)) << "the program never waited for the lock";
     EXPECT_EQ(folder.read("date.txt"), file_of(earlier));
 
@@ -269,7 +257,7 @@ TEST(append, waits_for_the_record_files_lock)
     exit_result ended = p.quit();
     EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
     std::vector<stored_record> expected = earlier;
-    expected.push_back(record_of(zhao()));
+    expected.push_back(record_of(zhao));
     EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
 }
 
@@ -286,12 +274,12 @@ TEST(folder_may_not_be_written, record_file_in_it_is_still_appended_to)
     as_nobody.unprivileged = true;
     program run(folder.path(), as_nobody);
     pupil p(run);
-    p.take_test(zhao());
+    p.take_test(zhao);
     exit_result ended = p.quit();
     EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
 
     std::vector<stored_record> expected = earlier;
-    expected.push_back(record_of(zhao()));
+    expected.push_back(record_of(zhao));
     EXPECT_EQ(folder.read("date.txt").substr(0, file_of(earlier).size()), file_of(earlier));
     EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
 }

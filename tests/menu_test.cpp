@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/cases.h"
 #include "support/driver.h"
 #include "support/texts.h"
 
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"leading_zeros_and_plus", "+0001\n00\n", menu_screen() + rules_screen() + menu_screen()},
         // As a Windows console types them: the CR is blank, or part of the
         // line that is dropped.
-        dialogue{"cr_lf_line_ends", "1\r\n\r\nabc 1\r\n0\r\n", menu_screen() + rules_screen() + menus(2)}),
-    [](const testing::TestParamInfo<dialogue>& info) { return info.param.name; });
+        dialogue{"cr_lf_line_ends", "1\r\n\r\nabc 1\r\n0\r\n", menu_screen() + rules_screen() + menus(2)}), case_name);
 
 class clearing : public testing::Test {
 protected:

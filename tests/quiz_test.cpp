@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include "quiz/question.h"
+#include "support/cases.h"
 #include "support/driver.h"
 #include "support/pupil.h"
 #include "support/records.h"
@@ -87,8 +88,7 @@ TEST_P(scored_test, transcript_and_record_are_exact)
     expect_record(file, 0, {"Li", 300, c.total, "Wei"});
 }
 
-INSTANTIATE_TEST_SUITE_P(totals, scored_test, testing::ValuesIn(scorings),
-                         [](const testing::TestParamInfo<scoring>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(totals, scored_test, testing::ValuesIn(scorings), case_name);
 
 // An answer that is not a 32-bit number is a wrong try like any other: it
 // is never compared as if it were a number, and it never loops.
@@ -319,18 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
                     unfinished{"at_the_request", 10, nullptr, "", 0},
                     unfinished{"after_the_first_item", 10, nullptr, "Li", 0},
                     unfinished{"after_two_items", 10, nullptr, "Li 300\n", 0},
-                    unfinished{"after_a_refused_line", 10, nullptr, "Li 99999999999 Wei\n", 1}),
-    [](const testing::TestParamInfo<unfinished>& info) { return info.param.name; });
+                    unfinished{"after_a_refused_line", 10, nullptr, "Li 99999999999 Wei\n", 1}), case_name);
 
-plan sun()
-{
-    plan who;
-    who.wrong = {1, 0, 3, 0, 2, 0, 0, 1, 0, 0};
-    who.text1 = "sun";
-    who.number = 5;
-    who.text2 = "grade1";
-    return who;
-}
+const plan sun{{1, 0, 3, 0, 2, 0, 0, 1, 0, 0}, "sun", 5, "grade1"};
 
 // As above, but with wrong tries of every kind and a record file that
 // holds a record already, which stays as it was.
@@ -344,10 +335,10 @@ TEST_P(input_ends_in_a_test, ends_the_program_without_a_record)
     program run(folder.path());
     pupil p(run);
     const int step = GetParam();
-    p.take_test(sun(), step >= 0 ? step : 10);
+    p.take_test(sun, step >= 0 ? step : 10);
     if (step < 0) {
         // Two of the three items of the student information.
-        p.see_total(rank_of(planned_total(sun())));
+        p.see_total(rank_of(planned_total(sun)));
         p.type("sun 5");
     }
     run.close_input();
@@ -438,11 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\xe6\x9d\x8e\xa3\xa1", 0, 100, "\xff\x01"}},
         // The rest of a refused line goes with it.
         information{"number_is_not_a_number", "li abc grade3 9 x\nwang 8 grade4\n", 1, {"wang", 8, 100, "grade4"}},
-        information{"number_one_past_the_largest", "li 2147483648 g\nli -2147483648 g\n", 1, {"li", INT32_MIN, 100, "g"}},
+        information{"number_one_past_the_largest", "li 2147483648 g\nli -2147483648 g\n", 1,
+                    {"li", INT32_MIN, 100, "g"}},
         information{"first_word_too_long", a100 + " 7 g\nli 7 g\n", 1, {"li", 7, 100, "g"}},
         information{"second_word_too_long", "li 7 " + std::string(100000, 'b') + "\nli 7 g\n", 1, {"li", 7, 100, "g"}},
-        information{"refused_again_and_again", "a b c\nd e f\ng h i\nli 1 g\n", 3, {"li", 1, 100, "g"}}),
-    [](const testing::TestParamInfo<information>& info) { return info.param.name; });
+        information{"refused_again_and_again", "a b c\nd e f\ng h i\nli 1 g\n", 3, {"li", 1, 100, "g"}}), case_name);
 
 TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
 {
@@ -451,9 +442,7 @@ TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
     program run(folder.path(), link_kind::terminal);
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     run.send("2\n");
-    EXPECT_TRUE(
-        run.wait_for("\033]11;rgb:00/00/80\033\\\033]10;rgb:ff/ff/ff\033\\\033[H\033[2J\033[3J" + on_terminal(banner())))
-        << run.output();
+    EXPECT_TRUE(run.wait_for(test_colour + screen_clear + on_terminal(banner()))) << run.output();
     EXPECT_TRUE(run.wait_for("this is the 1 question\r\n")) << run.output();
 }
 

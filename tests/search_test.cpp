@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/cases.h"
 #include "support/driver.h"
 #include "support/records.h"
 #include "support/texts.h"
@@ -45,13 +46,10 @@ bool waiting_for_key(program& run)
     int side = open(ptsname(run.terminal()), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (side < 0)
         return false;
-    bool waiting = false;
-    for (int i = 0; i < 500 && !waiting; ++i) {
+    const bool waiting = run.pump_until([side] {
         termios now{};
-        waiting = tcgetattr(side, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
-        if (!waiting)
-            run.pump_for(10ms);
-    }
+        return tcgetattr(side, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
+    });
     close(side);
     return waiting;
 }
@@ -193,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                             offers(2) + shown(second)},
                     // Each read takes what its line has left.
                     answers{"answers_on_the_number_line", "5 yes Y\n", offers(2) + shown(second)},
-                    answers{"other_number_offers_only_its_record", "6\ny\n", offer + shown(between)}),
-    [](const testing::TestParamInfo<answers>& info) { return info.param.name; });
+                    answers{"other_number_offers_only_its_record", "6\ny\n", offer + shown(between)}), case_name);
 
 // Words are the console's bytes, shown as they were stored.
 TEST_F(search, shown_line_keeps_the_stored_bytes)
@@ -247,11 +244,9 @@ TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
     exit_result ended = run.wait_exit();
     EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
 
-    const std::string clear = "\033[H\033[2J\033[3J";
-    const std::string search_colour = "\033]11;rgb:00/00/80\033\\\033]10;rgb:00/ff/ff\033\\";
-    const std::string menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\" + clear + on_terminal(menu_screen());
-    EXPECT_EQ(run.output_since(after_menu), "4\r\n" + clear + search_colour + on_terminal(prompt) + "7\r\n" + on_terminal(offer)
-                                                + "y\r\n" + on_terminal(shown(record)) + menu + "0\r\n");
+    EXPECT_EQ(run.output_since(after_menu), "4\r\n" + screen_clear + search_colour + on_terminal(prompt) + "7\r\n"
+                                                + on_terminal(offer) + "y\r\n" + on_terminal(shown(record))
+                                                + menu_on_terminal() + "0\r\n");
 }
 
 // Records numbered from 1000 on, one of them found by its number.
@@ -391,7 +386,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the whole word y or Y accepts, however long the word.
         search_case{"long_word_declines", "101\n" + std::string(100000, 'y') + "\nY\n0\n",
                     prompt + offers(2) + shown({"li", 101, 80, "grade4"}), true},
-        search_case{"every_offer_declined", "101\nn yes\n0\n", prompt + offers(2) + not_found, true}),
-    [](const testing::TestParamInfo<search_case>& info) { return info.param.name; });
+        search_case{"every_offer_declined", "101\nn yes\n0\n", prompt + offers(2) + not_found, true}), case_name);
 
 } // namespace

@@ -12,16 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/cases.h"
 #include "support/driver.h"
 #include "support/texts.h"
 
 namespace {
-
-// The console control the program writes for each screen.
-const std::string clear = "\033[H\033[2J\033[3J";
-const std::string menu_colour = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\";
-const std::string rules_colour = "\033]11;rgb:80/00/80\033\\\033]10;rgb:ff/ff/ff\033\\";
-const std::string clearing_colour = "\033]11;rgb:00/80/80\033\\\033]10;rgb:ff/00/00\033\\";
 
 bool same_settings(const termios& a, const termios& b)
 {
@@ -69,12 +64,7 @@ protected:
     // True once the program has put the terminal into its key-wait mode.
     bool waiting_for_key()
     {
-        for (int i = 0; i < 500; ++i) {
-            if (!(settings().c_lflag & (ICANON | ECHO)))
-                return true;
-            run.pump_for(10ms);
-        }
-        return false;
+        return run.pump_until([this] { return !(settings().c_lflag & (ICANON | ECHO)); });
     }
 
     // Where the rules screen ends in the output, once all of it is there.
@@ -107,12 +97,12 @@ TEST_F(on_a_terminal, each_screen_sets_its_colours_and_clears_in_its_order)
     run.send("0\n");
     expect_exit_status_0();
 
-    const std::string menu = menu_colour + clear + on_terminal(menu_screen());
+    const std::string menu = menu_on_terminal();
     EXPECT_EQ(run.output().substr(0, after_first_menu), menu);
     // The typed choices are echoed by the terminal; the keys are not, and
     // the clearing leaves the menu on the screen in its own colours.
     EXPECT_EQ(run.output_since(after_first_menu),
-              "1\r\n" + rules_colour + clear + on_terminal(rules_screen()) + menu
+              "1\r\n" + rules_colour + screen_clear + on_terminal(rules_screen()) + menu
                   + "3\r\n" + clearing_colour + menu + "0\r\n");
 }
 
@@ -138,15 +128,14 @@ TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     expect_exit_status_0();
     // The 0 came while echo was off, so the terminal never shows it.
-    EXPECT_EQ(run.output_since(run.output().rfind(clear)), clear + on_terminal(menu_screen()));
+    EXPECT_EQ(run.output_since(run.output().rfind(screen_clear)), screen_clear + on_terminal(menu_screen()));
 }
 
 INSTANTIATE_TEST_SUITE_P(keys, key_press,
                          testing::Values(key_case{"letter", "x"}, key_case{"digit", "7"},
                                          key_case{"arrow", "\033[A"}, key_case{"application_arrow", "\033OB"},
                                          key_case{"function_key", "\033[15~"}, key_case{"alt_letter", "\033x"},
-                                         key_case{"utf8_letter", "é"}, key_case{"utf8_ideograph", "学"}),
-                         [](const testing::TestParamInfo<key_case>& info) { return info.param.name; });
+                                         key_case{"utf8_letter", "é"}, key_case{"utf8_ideograph", "学"}), case_name);
 
 TEST_F(on_a_terminal, lone_escape_is_a_key_of_its_own)
 {
@@ -185,8 +174,7 @@ TEST_P(signal_at_key_wait, gives_the_terminal_back_and_ends_the_program)
 
 INSTANTIATE_TEST_SUITE_P(signals, signal_at_key_wait,
                          testing::Values(ending_signal{"interrupt", SIGINT}, ending_signal{"terminate", SIGTERM},
-                                         ending_signal{"hang_up", SIGHUP}, ending_signal{"quit", SIGQUIT}),
-                         [](const testing::TestParamInfo<ending_signal>& info) { return info.param.name; });
+                                         ending_signal{"hang_up", SIGHUP}, ending_signal{"quit", SIGQUIT}), case_name);
 
 TEST_F(on_a_terminal, key_typed_ahead_of_the_wait_is_the_key)
 {
@@ -210,7 +198,7 @@ TEST_F(on_a_terminal, suspend_key_in_an_orphaned_group_is_thrown_away_and_the_wa
     ASSERT_NE(mark, std::string::npos) << run.output();
     run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])) + "x");
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
-    EXPECT_EQ(run.output_since(mark), menu_colour + clear + on_terminal(menu_screen()));
+    EXPECT_EQ(run.output_since(mark), menu_on_terminal());
     EXPECT_TRUE(same_settings(settings(), before));
     run.send("0\n");
     expect_exit_status_0();
@@ -283,12 +271,7 @@ protected:
 
     bool reaches_state(pid_t pid, bool stopped)
     {
-        for (int i = 0; i < 500; ++i) {
-            if ((state_of(pid) == 'T') == stopped)
-                return true;
-            run.pump_for(10ms);
-        }
-        return false;
+        return run.pump_until([pid, stopped] { return (state_of(pid) == 'T') == stopped; });
     }
 };
 
@@ -319,14 +302,13 @@ TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key
     run.send("x");
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     // No echo of the key: the menu follows at once.
-    EXPECT_EQ(run.output_since(mark), menu_colour + clear + on_terminal(menu_screen()));
+    EXPECT_EQ(run.output_since(mark), menu_on_terminal());
     EXPECT_TRUE(same_settings(settings(), before));
     run.send("0\n");
     expect_exit_status_0();
 }
 
 INSTANTIATE_TEST_SUITE_P(stops, stopped_as_a_job,
-                         testing::Values(stop_case{"suspend_key", true}, stop_case{"stop_signal", false}),
-                         [](const testing::TestParamInfo<stop_case>& info) { return info.param.name; });
+                         testing::Values(stop_case{"suspend_key", true}, stop_case{"stop_signal", false}), case_name);
 
 } // namespace

@@ -321,6 +321,16 @@ void program::pump_for(std::chrono::milliseconds period)
     }
 }
 
+bool program::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    for (auto waited = 0ms; waited < limit; waited += 10ms) {
+        if (done())
+            return true;
+        pump_for(10ms);
+    }
+    return false;
+}
+
 exit_result program::wait_exit(std::chrono::milliseconds limit)
 {
     const auto deadline = clock_type::now() + limit;

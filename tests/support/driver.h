@@ -90,6 +90,10 @@ public:
     // Lets the program run, collecting its output, for `period`.
     void pump_for(std::chrono::milliseconds period);
 
+    // Lets the program run until `done` holds, looking every 10 ms; false
+    // when it still does not after `limit`.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s);
+
     // Ends standard input (through pipes only).
     void close_input();
 

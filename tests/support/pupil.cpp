@@ -177,7 +177,7 @@ void pupil::see_total(std::string_view rank)
                                   + std::string(rank) + "\n\n";
     expected_ += end_block + information_request();
     const std::string shown = until(information_request());
-    if (shown.size() < end_block.size() || shown.compare(shown.size() - end_block.size(), end_block.size(), end_block) != 0)
+    if (!shown.ends_with(end_block))
         fail("the test did not end with a total of " + std::to_string(total_) + ", " + std::string(rank));
 }
 

@@ -14,3 +14,15 @@ std::string rules_screen();
 
 // A text as a terminal shows it, with CR LF line ends.
 std::string on_terminal(std::string_view text);
+
+// The console control the program writes on a terminal: the clearing of
+// the screen, and each screen's colours, background then text.
+inline const std::string screen_clear = "\033[H\033[2J\033[3J";
+inline const std::string menu_colour = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\";
+inline const std::string rules_colour = "\033]11;rgb:80/00/80\033\\\033]10;rgb:ff/ff/ff\033\\";
+inline const std::string clearing_colour = "\033]11;rgb:00/80/80\033\\\033]10;rgb:ff/00/00\033\\";
+inline const std::string test_colour = "\033]11;rgb:00/00/80\033\\\033]10;rgb:ff/ff/ff\033\\";
+inline const std::string search_colour = "\033]11;rgb:00/00/80\033\\\033]10;rgb:00/ff/ff\033\\";
+
+// The menu as a terminal shows it: its colours, the clearing, the screen.
+std::string menu_on_terminal();
