@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <latch>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>

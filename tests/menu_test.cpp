@@ -10,12 +10,9 @@
 
 namespace {
 
-std::string menus(int count)
+std::string menus(std::size_t count)
 {
-    std::string screens;
-    for (int i = 0; i < count; ++i)
-        screens += menu_screen();
-    return screens;
+    return repeated(menu_screen(), count);
 }
 
 struct dialogue {

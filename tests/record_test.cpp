@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -9,20 +10,14 @@
 #include "records/record_file.h"
 #include "records/student.h"
 #include "support/driver.h"
+#include "support/records.h"
 
 namespace {
 
-std::string hex(const unsigned char* bytes, std::size_t count)
+// `size` bytes of an encoded record from `at` on.
+std::string_view field(const record_bytes& bytes, std::size_t at, std::size_t size)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string shown;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i)
-            shown += ' ';
-        shown += digits[bytes[i] >> 4];
-        shown += digits[bytes[i] & 15];
-    }
-    return shown;
+    return {reinterpret_cast<const char*>(bytes.data()) + at, size};
 }
 
 student make(const char* text1, std::int32_t number, std::int32_t score, const char* text2)
@@ -45,7 +40,7 @@ TEST(record_layout, numbers_are_little_endian_twos_complement)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         record_bytes bytes = encode_record(make("a", c.value, 100 - c.value % 100, "b"));
-        EXPECT_EQ(hex(bytes.data() + 100, 4), c.bytes);
+        EXPECT_EQ(hex(field(bytes, 100, 4)), c.bytes);
         EXPECT_EQ(decode_record(bytes.data()).number, c.value);
         EXPECT_EQ(record_number(bytes.data()), c.value);
     }
@@ -54,9 +49,9 @@ TEST(record_layout, numbers_are_little_endian_twos_complement)
 TEST(record_layout, fields_stand_where_the_file_puts_them)
 {
     record_bytes bytes = encode_record(make("Li", 7, 85, "Wei"));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 3), std::string("Li\0", 3));
-    EXPECT_EQ(hex(bytes.data() + 104, 4), "55 00 00 00");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 108), 4), std::string("Wei\0", 4));
+    EXPECT_EQ(field(bytes, 0, 3), std::string_view("Li\0", 3));
+    EXPECT_EQ(hex(field(bytes, 104, 4)), "55 00 00 00");
+    EXPECT_EQ(field(bytes, 108, 4), std::string_view("Wei\0", 4));
 }
 
 TEST(record_layout, word_without_its_zero_byte_is_cut_when_read)

@@ -26,10 +26,7 @@ const std::string not_found = console("不能找到该学生！！\n");
 
 std::string offers(std::size_t count)
 {
-    std::string all;
-    for (std::size_t i = 0; i < count; ++i)
-        all += offer;
-    return all;
+    return repeated(offer, count);
 }
 
 // The accepted record, with the cursor left at the end of its line.

@@ -49,6 +49,14 @@ std::string rules_screen()
                    "对于每道题，学生第一次输入正确答案得10分，第二次输入正确答案得7分，第三次输入正确答案得5分，否则不得分；\n");
 }
 
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 std::string menu_on_terminal()
 {
     return menu_colour + screen_clear + on_terminal(menu_screen());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ std::string console(std::string_view utf8);
 // The screens as the program draws them through pipes (no console control).
 std::string menu_screen();
 std::string rules_screen();
+
+// `text` `times` over, as a screen drawn again and again shows it.
+std::string repeated(std::string_view text, std::size_t times);
 
 // A text as a terminal shows it, with CR LF line ends.
 std::string on_terminal(std::string_view text);
