@@ -22,7 +22,7 @@ constexpr int programs = 8;
 constexpr int tests_each = 50;
 constexpr std::uint32_t seed = 8050;
 
-// Each program's pupils have numbers and words of their own, so that every
+// Each program's plans have numbers and words of their own, so that every
 // record in the file can be traced to the test that made it.
 plan make_plan(std::mt19937& random, int driver, int test)
 {
@@ -36,9 +36,9 @@ plan make_plan(std::mt19937& random, int driver, int test)
     return who;
 }
 
-// Takes every test of `pupils` in one run, once every program shows its
+// Takes every test of `plans` in one run, once every program shows its
 // menu. Returns what went wrong, or "".
-std::string take_tests(const scratch_dir& folder, const std::vector<plan>& pupils, std::latch& start)
+std::string take_tests(const scratch_dir& folder, const std::vector<plan>& plans, std::latch& start)
 {
     bool started = false;
     std::string step = "the menu";
@@ -48,7 +48,7 @@ std::string take_tests(const scratch_dir& folder, const std::vector<plan>& pupil
         p.reach_menu();
         start.arrive_and_wait();
         started = true;
-        for (const plan& who : pupils) {
+        for (const plan& who : plans) {
             step = who.text1;
             p.take_test(who);
         }
@@ -68,16 +68,16 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
 {
     scratch_dir folder;
     std::mt19937 random(seed);
-    std::vector<std::vector<plan>> pupils(programs);
+    std::vector<std::vector<plan>> plans(programs);
     for (int driver = 0; driver < programs; ++driver)
         for (int test = 0; test < tests_each; ++test)
-            pupils[static_cast<std::size_t>(driver)].push_back(make_plan(random, driver, test));
+            plans[static_cast<std::size_t>(driver)].push_back(make_plan(random, driver, test));
 
     std::vector<std::string> problems(programs);
     std::latch start(programs);
     std::vector<std::thread> drivers;
     for (std::size_t driver = 0; driver < programs; ++driver)
-        drivers.emplace_back([&, driver] { problems[driver] = take_tests(folder, pupils[driver], start); });
+        drivers.emplace_back([&, driver] { problems[driver] = take_tests(folder, plans[driver], start); });
     for (std::thread& driver : drivers)
         driver.join();
     for (std::size_t driver = 0; driver < programs; ++driver)
@@ -97,7 +97,7 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
     }
     for (std::size_t driver = 0; driver < programs; ++driver) {
         std::vector<stored_record> expected;
-        for (const plan& who : pupils[driver])
+        for (const plan& who : plans[driver])
             expected.push_back(record_of(who));
         EXPECT_EQ(by_program[driver], expected) << "program " << driver;
     }

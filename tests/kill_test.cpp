@@ -66,9 +66,9 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         const int killed_step = chance(0, 1) ? information_step : chance(0, information_step);
         // Some kills follow the last write at once, others after a while.
         const auto delay = std::chrono::microseconds(chance(0, 2) == 0 ? 0 : chance(1, 1000));
-        std::vector<plan> pupils;
+        std::vector<plan> plans;
         for (int test = 0; test < tests; ++test)
-            pupils.push_back(make_plan(random, run, test));
+            plans.push_back(make_plan(random, run, test));
 
         const std::string before = folder.read("date.txt");
         {
@@ -77,8 +77,8 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
             // Caught here, where the traces name the seed and the run.
             try {
                 for (int test = 0; test < killed_test; ++test)
-                    p.take_test(pupils[static_cast<std::size_t>(test)]);
-                p.take_test(pupils[static_cast<std::size_t>(killed_test)], killed_step);
+                    p.take_test(plans[static_cast<std::size_t>(test)]);
+                p.take_test(plans[static_cast<std::size_t>(killed_test)], killed_step);
             } catch (const std::exception& error) {
                 FAIL() << error.what();
             }
@@ -96,7 +96,7 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         ASSERT_TRUE(added) << "not whole records: " << after.size() << " bytes";
         std::vector<stored_record> finished;
         for (int test = 0; test < killed_test; ++test)
-            finished.push_back(record_of(pupils[static_cast<std::size_t>(test)]));
+            finished.push_back(record_of(plans[static_cast<std::size_t>(test)]));
         if (*added == finished) {
             lost_in_flight += killed_step == information_step;
             continue;
@@ -104,7 +104,7 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         // Only a test whose student information was sent may have got its
         // record in before the kill.
         ASSERT_EQ(killed_step, information_step) << "a record from an unfinished test";
-        finished.push_back(record_of(pupils[static_cast<std::size_t>(killed_test)]));
+        finished.push_back(record_of(plans[static_cast<std::size_t>(killed_test)]));
         ASSERT_EQ(*added, finished);
         ++kept_in_flight;
     }

@@ -43,7 +43,7 @@ bool exited_cleanly(const exit_result& result)
 
 struct scoring {
     const char* name;
-    const char* plan; // a digit a question, as pupil::answer_all takes
+    const char* tries; // a digit a question, as pupil::answer_all takes them
     int total;
     const char* rank;
 };
@@ -74,7 +74,7 @@ TEST_P(scored_test, transcript_and_record_are_exact)
     scratch_dir folder;
     program run(folder.path());
     pupil p(run);
-    p.take_test(c.plan, c.rank, "Li 300 Wei\n");
+    p.take_test(c.tries, c.rank, "Li 300 Wei\n");
     ASSERT_EQ(p.total(), c.total) << "the case's plan does not make its total";
     const exit_result ended = p.quit();
 
@@ -168,7 +168,8 @@ TEST(record, tests_beyond_the_tenth_append_their_own_records)
     const std::size_t kinds = std::size(scorings);
     for (int i = 0; i < tests; ++i) {
         const scoring& c = scorings[static_cast<std::size_t>(i) % kinds];
-        p.take_test(c.plan, c.rank, "pupil" + std::to_string(i) + " " + std::to_string(1000 + i) + " t" + std::to_string(i) + "\n");
+        const std::string n = std::to_string(i);
+        p.take_test(c.tries, c.rank, "pupil" + n + " " + std::to_string(1000 + i) + " t" + n + "\n");
     }
     const exit_result ended = p.quit();
 
