@@ -26,6 +26,8 @@
 
 namespace {
 
+using ::test_cases::PrintTo;
+
 namespace fs = std::filesystem;
 
 const std::vector<stored_record> earlier = {
@@ -92,11 +94,6 @@ struct short_append {
     outcome expected;
 };
 
-void PrintTo(const short_append& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class append_falls_short : public testing::TestWithParam<short_append> {};
 
 TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
@@ -153,11 +150,6 @@ struct blocked_file {
     const char* name;
     void (*set_up)(const scratch_dir&);
 };
-
-void PrintTo(const blocked_file& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 struct operation {
     const char* name;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using ::test_cases::PrintTo;
+
 std::string menus(std::size_t count)
 {
     return repeated(menu_screen(), count);
@@ -20,11 +22,6 @@ struct dialogue {
     const char* input;
     std::string expected;
 };
-
-void PrintTo(const dialogue& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class menu_dialogue : public testing::TestWithParam<dialogue> {};
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+using ::test_cases::PrintTo;
+
 // Each word with its zero byte where the layout puts it, and the numbers
 // little-endian; the bytes after a word's zero byte mean nothing.
 void expect_record(const std::string& file, std::size_t index, const stored_record& f)
@@ -47,11 +49,6 @@ struct scoring {
     int total;
     const char* rank;
 };
-
-void PrintTo(const scoring& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const scoring scorings[] = {
     {"all_right_first_try", "1111111111", 100, "SMART"},
@@ -272,11 +269,6 @@ struct unfinished {
     int refusals;              // of that information
 };
 
-void PrintTo(const unfinished& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class end_of_input : public testing::TestWithParam<unfinished> {};
 
 // A test without its student information is unfinished: when the input
@@ -361,11 +353,6 @@ struct information {
     int refusals; // times the request is printed again
     stored_record stored;
 };
-
-void PrintTo(const information& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class student_information : public testing::TestWithParam<information> {};
 

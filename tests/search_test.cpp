@@ -17,6 +17,8 @@
 
 namespace {
 
+using ::test_cases::PrintTo;
+
 namespace fs = std::filesystem;
 
 // What the search writes, through pipes.
@@ -154,11 +156,6 @@ struct answers {
     std::string input; // what follows the choice
     std::string expected;
 };
-
-void PrintTo(const answers& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const stored_record first{"first", 5, 70, "a"};
 const stored_record between{"other", 6, 80, "b"};
@@ -355,11 +352,6 @@ struct search_case {
     std::string expected; // what the search prints
     bool back_at_the_menu;
 };
-
-void PrintTo(const search_case& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class search_input : public search, public testing::WithParamInterface<search_case> {};
 

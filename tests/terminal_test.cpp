@@ -18,6 +18,8 @@
 
 namespace {
 
+using ::test_cases::PrintTo;
+
 bool same_settings(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
@@ -113,11 +115,6 @@ struct key_case {
     const char* key;
 };
 
-void PrintTo(const key_case& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class key_press : public on_a_terminal, public testing::WithParamInterface<key_case> {};
 
 TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
@@ -152,11 +149,6 @@ struct ending_signal {
     const char* name;
     int number;
 };
-
-void PrintTo(const ending_signal& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class signal_at_key_wait : public on_a_terminal, public testing::WithParamInterface<ending_signal> {};
 
@@ -249,11 +241,6 @@ struct stop_case {
     const char* name;
     bool from_the_keyboard; // the suspend key, rather than a signal sent to the program
 };
-
-void PrintTo(const stop_case& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class stopped_as_a_job : public on_a_terminal, public testing::WithParamInterface<stop_case> {
 protected:
