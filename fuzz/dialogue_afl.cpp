@@ -11,7 +11,7 @@
 #include "fuzz/dialogue_start.h"
 #include "records/record_file.h"
 
-int sumdrill_main();
+int sumdrill_main(int argc, char** argv);
 
 extern "C" std::time_t time(std::time_t* when) noexcept
 {
@@ -21,13 +21,13 @@ extern "C" std::time_t time(std::time_t* when) noexcept
     return fixed;
 }
 
-int main()
+int main(int argc, char** argv)
 {
     const std::string file = starting_record_file();
-    std::FILE* out = std::fopen(record_file_name, "wb");
+    std::FILE* out = std::fopen(default_record_file, "wb");
     if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
-        std::perror(record_file_name);
+        std::perror(default_record_file);
         return 1;
     }
-    return sumdrill_main();
+    return sumdrill_main(argc, argv);
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/input.h"
+#include "shell/console/input.h"
 
 namespace {
 

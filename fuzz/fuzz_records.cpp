@@ -50,14 +50,14 @@ void go_out()
 void remove_own_folder()
 {
     if (fchdir(own_folder) == 0)
-        unlink(record_file_name);
+        unlink(default_record_file);
     go_out();
     rmdir(own_folder_name.c_str());
 }
 
 void write_file(const std::string& bytes)
 {
-    int fd = open(record_file_name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fd = open(default_record_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     CHECK(fd >= 0);
     CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
     CHECK(close(fd) == 0);

@@ -7,10 +7,15 @@
 #include <optional>
 
 #include "quiz/question.h"
+#include "quiz/rank.h"
 #include "records/record_file.h"
 #include "records/student.h"
-#include "shell/input.h"
-#include "shell/terminal.h"
+#include "shell/console/input.h"
+#include "shell/console/terminal.h"
+
+// The test's texts are fixed as pupils and their teachers know them, slips
+// and all: "wroing", the trailing spaces of the line after each question,
+// and the newline that only a subtraction's verdict gets. Keep them so.
 
 namespace {
 
@@ -22,9 +27,7 @@ constexpr int points_by_wrong_answers[tries + 1] = {10, 7, 5, 0};
 // number, which is never right.
 std::optional<int> read_answer()
 {
-    number_read answer = read_number();
-    if (answer.status == read_status::end_of_input)
-        end_of_input();
+    number_read answer = read_number_or_leave();
     if (answer.status == read_status::not_a_number)
         drop_line();
     if (answer.status != read_status::ok)
@@ -61,19 +64,13 @@ int ask(int first, int second, int operator_code)
 // the record or the number is not a 32-bit number.
 bool take_student_information(student& record)
 {
-    word_read text1 = read_word(word_max);
-    if (text1.status == read_status::end_of_input)
-        end_of_input();
+    word_read text1 = read_word_or_leave(word_max);
     if (text1.status != read_status::ok)
         return false;
-    number_read number = read_number();
-    if (number.status == read_status::end_of_input)
-        end_of_input();
+    number_read number = read_number_or_leave();
     if (number.status != read_status::ok)
         return false;
-    word_read text2 = read_word(word_max);
-    if (text2.status == read_status::end_of_input)
-        end_of_input();
+    word_read text2 = read_word_or_leave(word_max);
     if (text2.status != read_status::ok)
         return false;
 
@@ -93,23 +90,19 @@ void read_student_information(student& record)
     }
 }
 
-} // namespace
-
+// Prints the total's rank word under its heading, with no newline after it.
 void show_rank(int total)
 {
     std::puts("\n");
     std::puts("总分");
-    const char* word = total > 89   ? "SMART"
-                       : total > 79 ? "GOOD"
-                       : total > 69 ? "OK"
-                       : total > 59 ? "PASS"
-                                    : "TRY AGAIN";
-    std::fputs(word, stdout);
+    std::fputs(rank_word(total), stdout);
 }
+
+} // namespace
 
 void CS(int slot)
 {
-    set_colour("1f");
+    set_colour(test_colours);
     clear_screen();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 

@@ -4,6 +4,3 @@
 // record file; `slot` is the test's place in stu. Ends the program when
 // the record file can't be opened or the input ends.
 void CS(int slot);
-
-// Prints the total's rank word under its heading, with no newline after it.
-void show_rank(int total);

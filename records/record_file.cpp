@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,12 @@
 
 namespace {
 
+std::string& chosen_record_file()
+{
+    static std::string path = default_record_file;
+    return path;
+}
+
 constexpr int file_mode = 0666; // the umask decides, as for any new file
 
 // About 128 KiB, a whole number of records, so that no record straddles
@@ -52,7 +59,7 @@ bool make_blocking(int fd)
 // records. Returns the descriptor, or -1.
 int open_record_file(int flags)
 {
-    int fd = ::open(record_file_name, flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
+    int fd = ::open(record_file_path().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
     if (fd < 0)
         return -1;
     struct stat status{};
@@ -114,6 +121,16 @@ void lock_for_append(int fd)
 }
 
 } // namespace
+
+void use_record_file(std::string path)
+{
+    chosen_record_file() = std::move(path);
+}
+
+const std::string& record_file_path()
+{
+    return chosen_record_file();
+}
 
 record_appender::~record_appender()
 {

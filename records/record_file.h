@@ -3,13 +3,19 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "records/student.h"
 
 // The record file is its records one after another, oldest first, with
 // nothing before, between or after them. It is read and written as bytes,
 // so every record is exactly record_size bytes on every platform.
-inline constexpr const char* record_file_name = "date.txt";
+inline constexpr const char* default_record_file = "date.txt";
+
+// The record file that every operation of this run uses: date.txt in the
+// current folder, unless the user named another at start.
+void use_record_file(std::string path);
+const std::string& record_file_path();
 
 // The test's hold on the record file, from its start to its append.
 class record_appender {

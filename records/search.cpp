@@ -8,8 +8,8 @@
 
 #include "records/record_file.h"
 #include "records/student.h"
-#include "shell/input.h"
-#include "shell/terminal.h"
+#include "shell/console/input.h"
+#include "shell/console/terminal.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ namespace {
 // 32-bit number, which no record can have.
 std::optional<std::int32_t> read_student_number()
 {
-    number_read number = read_number();
-    if (number.status == read_status::end_of_input)
-        end_of_input();
+    number_read number = read_number_or_leave();
     if (number.status == read_status::ok)
         return number.value;
     drop_line();
@@ -29,9 +27,7 @@ std::optional<std::int32_t> read_student_number()
 // Only the whole word "y" or "Y" accepts.
 bool accepted()
 {
-    word_read answer = read_word(1);
-    if (answer.status == read_status::end_of_input)
-        end_of_input();
+    word_read answer = read_word_or_leave(1);
     return answer.status == read_status::ok && (answer.text == "y" || answer.text == "Y");
 }
 
@@ -107,7 +103,7 @@ bool offer_records(record_reader& file, std::int32_t number)
 void sda()
 {
     clear_screen();
-    set_colour("1b");
+    set_colour(search_colours);
 
     record_reader file;
     if (!file.open()) {

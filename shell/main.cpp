@@ -1,16 +1,22 @@
+#include <cstdio>
 #include <optional>
+#include <span>
 
 #include "quiz/test.h"
 #include "records/clear.h"
+#include "records/record_file.h"
 #include "records/search.h"
-#include "shell/input.h"
+#include "shell/console/input.h"
+#include "shell/console/terminal.h"
 #include "shell/menu.h"
-#include "shell/terminal.h"
+#include "shell/options.h"
 
 namespace {
 
 // Returns the choice typed at the menu, or nothing for a choice that is
-// not a number at all. The end of the input counts as choosing 0.
+// not a number at all. Unlike every other screen's reads, the end of the
+// input here counts as choosing 0: the menu is where the program ends
+// anyway, and at the menu nothing is half done.
 std::optional<int> read_choice()
 {
     number_read choice = read_number();
@@ -27,9 +33,7 @@ std::optional<int> read_choice()
     }
 }
 
-} // namespace
-
-int main()
+int run_menu()
 {
     int test_count = 0;
 
@@ -56,4 +60,31 @@ int main()
         menu();
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "sumdrill: %s\n", parsed.error.c_str());
+        print_usage(stderr);
+        return 1;
+    }
+    const options& chosen = parsed.chosen;
+    if (!chosen.record_file.empty())
+        use_record_file(chosen.record_file);
+
+    switch (chosen.what) {
+    case command::help:
+        print_usage(stdout);
+        return 0;
+    case command::version:
+        std::puts("sumdrill " SUMDRILL_VERSION);
+        return 0;
+    case command::menu:
+        break;
+    }
+    return run_menu();
 }

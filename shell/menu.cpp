@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "shell/terminal.h"
+#include "shell/console/terminal.h"
 
 void menu()
 {
-    set_colour("4d");
+    set_colour(menu_colours);
     clear_screen();
     std::puts("\n\n\n\n");
     std::puts("\t\t||------------------------------------||");
@@ -21,7 +21,7 @@ void menu()
 
 void help()
 {
-    set_colour("5f");
+    set_colour(rules_colours);
     clear_screen();
     std::puts("\n\n\n");
     std::puts("电脑随机出10道题，每题10分，程序结束时显示学生得分；");

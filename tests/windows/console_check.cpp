@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/terminal.h"
+#include "shell/console/terminal.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ int next_key()
 void colours_and_clearing()
 {
     put("some text\r\nand more");
-    set_colour("4d");
+    set_colour(menu_colours);
     expect_colour(0x4d, "colour 4d");
     check(characters().substr(0, 9) == "some text", "colour 4d keeps the text");
 
@@ -135,9 +135,9 @@ void colours_and_clearing()
           "clear: cursor at " + std::to_string(cursor.X) + "," + std::to_string(cursor.Y));
 
     put("menu");
-    set_colour("5f");
+    set_colour(rules_colours);
     expect_colour(0x5f, "colour 5f over 4d");
-    set_colour("1b");
+    set_colour(search_colours);
     expect_colour(0x1b, "colour 1b");
     check(characters().substr(0, 4) == "menu", "colour 1b keeps the text");
 }
@@ -172,11 +172,11 @@ void key_wait()
 void redirected()
 {
     const HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    set_colour("1f");
+    set_colour(test_colours);
     put("kept");
 
     SetStdHandle(STD_OUTPUT_HANDLE, nowhere);
-    set_colour("3c");
+    set_colour(clearing_colours);
     clear_screen();
     SetStdHandle(STD_OUTPUT_HANDLE, screen);
     expect_colour(0x1f, "output redirected: colour 3c does nothing");

@@ -1,7 +1,6 @@
-#include "shell/terminal.h"
+#include "shell/console/terminal.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <conio.h>
 #include <windows.h>
@@ -12,7 +11,6 @@ namespace {
 // file or a pipe.
 HANDLE output_console()
 {
-    std::fflush(stdout);
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode;
     if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode))
@@ -27,17 +25,6 @@ bool input_is_console()
     return in != nullptr && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode);
 }
 
-// The console's 16 colours are numbered as the digits of a colour code.
-WORD colour_number(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return static_cast<WORD>(digit - '0');
-    if (digit >= 'a' && digit <= 'f')
-        return static_cast<WORD>(digit - 'a' + 10);
-    std::fprintf(stderr, "bug: bad colour digit '%c'\n", digit);
-    std::abort();
-}
-
 // The whole screen buffer, not just the window: what has scrolled out of
 // sight is cleared and coloured too.
 DWORD cell_count(const CONSOLE_SCREEN_BUFFER_INFO& screen)
@@ -49,6 +36,7 @@ DWORD cell_count(const CONSOLE_SCREEN_BUFFER_INFO& screen)
 
 void clear_screen()
 {
+    std::fflush(stdout);
     HANDLE out = output_console();
     CONSOLE_SCREEN_BUFFER_INFO screen;
     if (!out || !GetConsoleScreenBufferInfo(out, &screen))
@@ -60,13 +48,14 @@ void clear_screen()
     SetConsoleCursorPosition(out, top_left);
 }
 
-void set_colour(const char* code)
+void set_colour(colour_pair colours)
 {
+    std::fflush(stdout);
     HANDLE out = output_console();
     CONSOLE_SCREEN_BUFFER_INFO screen;
     if (!out || !GetConsoleScreenBufferInfo(out, &screen))
         return;
-    const WORD attribute = static_cast<WORD>(colour_number(code[0]) << 4 | colour_number(code[1]));
+    const WORD attribute = static_cast<WORD>(static_cast<unsigned>(colours.background) << 4 | static_cast<unsigned>(colours.text));
     DWORD done;
     FillConsoleOutputAttribute(out, attribute, cell_count(screen), COORD{0, 0}, &done);
     SetConsoleTextAttribute(out, attribute);

@@ -37,5 +37,8 @@ word_read read_word(std::size_t limit, std::FILE* in = stdin);
 // Throws away the rest of the current line, its newline included.
 void drop_line(std::FILE* in = stdin);
 
-// Every screen treats the end of standard input as the user's way out.
-[[noreturn]] void end_of_input();
+// The readers of every screen but the menu: there the end of standard
+// input is the user's way out, and ends the program with exit status 0.
+// Whatever they return is never end_of_input.
+number_read read_number_or_leave();
+word_read read_word_or_leave(std::size_t limit);

@@ -1,8 +1,7 @@
-#include "shell/terminal.h"
+#include "shell/console/terminal.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include <fcntl.h>
@@ -14,11 +13,10 @@ namespace {
 
 bool output_is_terminal()
 {
-    std::fflush(stdout);
     return isatty(STDOUT_FILENO) == 1;
 }
 
-// The console palette, indexed by the hexadecimal digit of a colour code.
+// The console palette, indexed by console_colour.
 constexpr const char* palette[16] = {
     "00/00/00", "00/00/80", "00/80/00", "00/80/80",
     "80/00/00", "80/00/80", "80/80/00", "c0/c0/c0",
@@ -26,14 +24,9 @@ constexpr const char* palette[16] = {
     "ff/00/00", "ff/00/ff", "ff/ff/00", "ff/ff/ff",
 };
 
-const char* palette_entry(char digit)
+const char* rgb(console_colour colour)
 {
-    if (digit >= '0' && digit <= '9')
-        return palette[digit - '0'];
-    if (digit >= 'a' && digit <= 'f')
-        return palette[digit - 'a' + 10];
-    std::fprintf(stderr, "bug: bad colour digit '%c'\n", digit);
-    std::abort();
+    return palette[static_cast<unsigned>(colour)];
 }
 
 // The key wait's hold on the terminal. It lives in one place because the
@@ -191,20 +184,22 @@ void take_rest_of_key(int first)
 
 void clear_screen()
 {
+    std::fflush(stdout);
     if (!output_is_terminal())
         return;
     std::fputs("\033[H\033[2J\033[3J", stdout);
     std::fflush(stdout);
 }
 
-void set_colour(const char* code)
+void set_colour(colour_pair colours)
 {
+    std::fflush(stdout);
     if (!output_is_terminal())
         return;
     // The terminal's default colours, so that the pair covers the whole
     // window and everything already written, as the console's does.
-    std::printf("\033]11;rgb:%s\033\\", palette_entry(code[0]));
-    std::printf("\033]10;rgb:%s\033\\", palette_entry(code[1]));
+    std::printf("\033]11;rgb:%s\033\\", rgb(colours.background));
+    std::printf("\033]10;rgb:%s\033\\", rgb(colours.text));
     std::fflush(stdout);
 }
 

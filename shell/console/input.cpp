@@ -1,4 +1,4 @@
-#include "shell/input.h"
+#include "shell/console/input.h"
 
 #include <cctype>
 #include <charconv>
@@ -19,7 +19,6 @@ bool is_digit(int c)
 // Returns the first byte that is not whitespace, or EOF.
 int skip_space(std::FILE* in)
 {
-    std::fflush(stdout);
     int c = std::getc(in);
     while (is_space(c))
         c = std::getc(in);
@@ -30,6 +29,7 @@ int skip_space(std::FILE* in)
 
 number_read read_number(std::FILE* in)
 {
+    std::fflush(stdout);
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, 0};
@@ -73,6 +73,7 @@ number_read read_number(std::FILE* in)
 
 word_read read_word(std::size_t limit, std::FILE* in)
 {
+    std::fflush(stdout);
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, {}};
@@ -96,7 +97,18 @@ void drop_line(std::FILE* in)
         c = std::getc(in);
 }
 
-void end_of_input()
+number_read read_number_or_leave()
 {
-    std::exit(0);
+    number_read number = read_number();
+    if (number.status == read_status::end_of_input)
+        std::exit(0);
+    return number;
+}
+
+word_read read_word_or_leave(std::size_t limit)
+{
+    word_read word = read_word(limit);
+    if (word.status == read_status::end_of_input)
+        std::exit(0);
+    return word;
 }

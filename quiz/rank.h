@@ -1,0 +1,27 @@
+#pragma once
+
+#include <iterator>
+
+// The rank words, best first, and the lowest total that earns each; the
+// last one is every total below the others.
+struct rank {
+    int lowest_total;
+    const char* word;
+};
+
+inline constexpr rank ranks[] = {
+    {90, "SMART"},
+    {80, "GOOD"},
+    {70, "OK"},
+    {60, "PASS"},
+    {-2147483647 - 1, "TRY AGAIN"},
+};
+
+// The rank word that a total earns.
+constexpr const char* rank_word(int total)
+{
+    for (const rank& candidate : ranks)
+        if (total >= candidate.lowest_total)
+            return candidate.word;
+    return ranks[std::size(ranks) - 1].word;
+}

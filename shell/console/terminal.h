@@ -1,0 +1,52 @@
+#pragma once
+
+// The console control that every screen uses. Each does nothing at all
+// when standard output (for the key wait: standard input) is not a
+// terminal, so a scripted run sees only the screens' own text.
+// terminal.cpp does it with escape sequences and terminal settings,
+// terminal_windows.cpp with the Windows console's own calls.
+
+// The 16 colours of the console palette, numbered as the console numbers
+// them (the hexadecimal digits of its colour codes).
+enum class console_colour : unsigned char {
+    black,
+    blue,
+    green,
+    aqua,
+    red,
+    purple,
+    yellow,
+    white,
+    gray,
+    light_blue,
+    light_green,
+    light_aqua,
+    light_red,
+    light_purple,
+    light_yellow,
+    bright_white,
+};
+
+struct colour_pair {
+    console_colour background;
+    console_colour text;
+};
+
+// Each screen's colours, as the console's colour codes 4d, 5f, 1f, 3c, 1b.
+inline constexpr colour_pair menu_colours{console_colour::red, console_colour::light_purple};
+inline constexpr colour_pair rules_colours{console_colour::purple, console_colour::bright_white};
+inline constexpr colour_pair test_colours{console_colour::blue, console_colour::bright_white};
+inline constexpr colour_pair clearing_colours{console_colour::aqua, console_colour::light_red};
+inline constexpr colour_pair search_colours{console_colour::blue, console_colour::light_aqua};
+
+// Empties the window and puts the cursor at its top left.
+void clear_screen();
+
+// Sets the colours of the whole window, text already on it included. The
+// pair stays in force after the program.
+void set_colour(colour_pair colours);
+
+// Waits for one key press and throws it away, without echo and without
+// touching what standard input has buffered. Returns at once when there is
+// no terminal to wait on, or when the program is not in its foreground.
+void wait_for_key();

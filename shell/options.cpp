@@ -1,0 +1,136 @@
+#include "shell/options.h"
+
+#include <string_view>
+
+namespace {
+
+enum class argument {
+    none,
+    required, // -f FILE, -fFILE, --file=FILE, --file FILE
+};
+
+struct option_spec {
+    char short_name; // '\0': none
+    std::string_view long_name;
+    argument takes;
+    std::string_view argument_name;
+    std::string_view help;
+    void (*apply)(options& chosen, std::string_view value);
+};
+
+void set_command(options& chosen, command what)
+{
+    chosen.what = what;
+}
+
+// Every option the program knows; the usage is made from this table too.
+constexpr option_spec specs[] = {
+    {'f', "file", argument::required, "FILE", "use FILE as the record file, in place of date.txt",
+     [](options& chosen, std::string_view value) { chosen.record_file = value; }},
+    {'h', "help", argument::none, "", "print this usage and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
+    {'V', "version", argument::none, "", "print the version and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::version); }},
+};
+
+const option_spec* find_long(std::string_view name)
+{
+    for (const option_spec& spec : specs)
+        if (spec.long_name == name)
+            return &spec;
+    return nullptr;
+}
+
+const option_spec* find_short(char name)
+{
+    for (const option_spec& spec : specs)
+        if (spec.short_name != '\0' && spec.short_name == name)
+            return &spec;
+    return nullptr;
+}
+
+// Help and version end the parsing: what follows them is not looked at,
+// so `sumdrill --help --bogus` still helps.
+bool ends_parsing(const options& chosen)
+{
+    return chosen.what == command::help || chosen.what == command::version;
+}
+
+} // namespace
+
+parsed_options parse_options(std::span<char* const> arguments)
+{
+    parsed_options parsed;
+    auto fail = [&parsed](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+
+    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
+        const std::string_view word = arguments[i];
+        const option_spec* spec = nullptr;
+        std::string_view value;
+        bool has_value = false;
+        std::string shown; // the option as the user wrote it, for messages
+
+        if (word.starts_with("--") && word.size() > 2) {
+            std::string_view name = word.substr(2);
+            if (auto equals = name.find('='); equals != std::string_view::npos) {
+                value = name.substr(equals + 1);
+                name = name.substr(0, equals);
+                has_value = true;
+            }
+            spec = find_long(name);
+            shown = "--" + std::string(name);
+            if (!spec)
+                return fail("unknown option '" + shown + "'");
+            if (spec->takes == argument::none && has_value)
+                return fail("option '" + shown + "' takes no argument");
+        } else if (word.starts_with('-') && word.size() == 2) {
+            spec = find_short(word[1]);
+            shown = std::string(word);
+            if (!spec)
+                return fail("unknown option '" + shown + "'");
+        } else if (word.starts_with('-') && word.size() > 2 && find_short(word[1])
+                   && find_short(word[1])->takes == argument::required) {
+            spec = find_short(word[1]);
+            shown = std::string(word.substr(0, 2));
+            value = word.substr(2);
+            has_value = true;
+        } else if (word.starts_with('-') && word != "-") {
+            return fail("unknown option '" + std::string(word) + "'");
+        } else {
+            return fail("unexpected argument '" + std::string(word) + "'");
+        }
+
+        if (spec->takes == argument::required && !has_value) {
+            if (i + 1 == arguments.size())
+                return fail("option '" + shown + "' needs an argument");
+            value = arguments[++i];
+        }
+        if (spec->takes == argument::required && value.empty())
+            return fail("option '" + shown + "' needs an argument");
+        spec->apply(parsed.chosen, value);
+    }
+    return parsed;
+}
+
+void print_usage(std::FILE* out)
+{
+    std::fputs("usage: sumdrill [options]\n"
+               "Practise adding and subtracting, and keep the scores in a record file.\n"
+               "\n"
+               "options:\n",
+               out);
+    for (const option_spec& spec : specs) {
+        std::string left = "  ";
+        if (spec.short_name != '\0')
+            left += std::string{'-', spec.short_name} + ", ";
+        else
+            left += "    ";
+        left += "--" + std::string(spec.long_name);
+        if (spec.takes == argument::required)
+            left += "=" + std::string(spec.argument_name);
+        std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(spec.help.size()), spec.help.data());
+    }
+}

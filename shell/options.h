@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+// What the command line asks for. Without arguments: the menu, on
+// date.txt in the current folder.
+enum class command {
+    menu,
+    help,
+    version,
+};
+
+struct options {
+    command what = command::menu;
+    std::string record_file; // empty: the default
+};
+
+struct parsed_options {
+    options chosen;
+    std::string error; // one line naming the argument at fault; empty when all were good
+};
+
+// `arguments` are the program's arguments, without its name.
+parsed_options parse_options(std::span<char* const> arguments);
+
+// The usage: the synopsis and one line for each option.
+void print_usage(std::FILE* out);
