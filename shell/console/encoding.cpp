@@ -1,0 +1,55 @@
+#include "shell/console/encoding.h"
+
+#include <cctype>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <clocale>
+#include <langinfo.h>
+#endif
+
+namespace {
+
+#ifndef SUMDRILL_DEFAULT_UTF8
+#define SUMDRILL_DEFAULT_UTF8 0
+#endif
+constexpr text_encoding build_default = SUMDRILL_DEFAULT_UTF8 ? text_encoding::utf8 : text_encoding::gbk;
+
+text_encoding chosen = build_default;
+
+#ifndef _WIN32
+text_encoding from_codeset(const char* codeset)
+{
+    std::string name;
+    for (const char* c = codeset; *c != '\0'; ++c)
+        name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*c))));
+    if (name == "UTF-8")
+        return text_encoding::utf8;
+    if (name == "GBK" || name == "GB2312" || name == "GB18030")
+        return text_encoding::gbk;
+    return build_default;
+}
+#endif
+
+} // namespace
+
+void choose_console_encoding()
+{
+#ifdef _WIN32
+    // The console's code page is left as it is found; only the texts follow it.
+    chosen = GetConsoleOutputCP() == CP_UTF8 ? text_encoding::utf8 : text_encoding::gbk;
+#else
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        chosen = build_default;
+        return;
+    }
+    chosen = from_codeset(nl_langinfo(CODESET));
+#endif
+}
+
+text_encoding console_encoding()
+{
+    return chosen;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The encoding of the console's texts, chosen once at start: the
+// program's own Chinese texts are written in it, and reports show words
+// in it.
+enum class text_encoding {
+    gbk,
+    utf8,
+};
+
+// Chooses the encoding from the locale's character type (LC_ALL,
+// LC_CTYPE, LANG), or on Windows from the console's output code page;
+// anything else gives the build's default. Numbers, messages and the
+// rest stay as in the C locale. Call it once, before the first text.
+void choose_console_encoding();
+
+// The encoding chosen; the build's default before the choice.
+text_encoding console_encoding();
