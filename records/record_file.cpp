@@ -1,9 +1,13 @@
 #include "records/record_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 #include <windows.h>
 #else
 #include <sys/file.h>
+#include <sys/time.h>
 #endif
 
 #ifndef O_BINARY
@@ -26,6 +31,9 @@
 #endif
 #ifndef O_NONBLOCK
 #define O_NONBLOCK 0 // Windows opens no FIFO in a folder
+#endif
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
 #endif
 
 namespace {
@@ -54,11 +62,42 @@ bool make_blocking(int fd)
 #endif
 }
 
+#ifdef S_ISVTX
+// The folder that holds the record file.
+std::string record_folder()
+{
+    const std::string& path = record_file_path();
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// In a folder that others may write, anyone can put a link where the
+// record file should be and have this user's open empty or append to the
+// file it points at; elsewhere a link is the owner's own doing (a class
+// file linked on purpose). A folder that can't be looked at counts as
+// shared.
+bool in_shared_folder()
+{
+    struct stat status{};
+    return stat(record_folder().c_str(), &status) != 0 || (status.st_mode & (S_IWOTH | S_ISVTX)) != 0;
+}
+#else
+bool in_shared_folder()
+{
+    return false; // Windows folders have neither mode bit, nor O_NOFOLLOW
+}
+#endif
+
 // Opens the record file, which has to be a regular file: on a FIFO the
 // open or the first read would wait for ever, and a device holds no
-// records. Returns the descriptor, or -1.
+// records. In a shared folder it must not be a symbolic link either.
+// Returns the descriptor, or -1.
 int open_record_file(int flags)
 {
+    if (in_shared_folder())
+        flags |= O_NOFOLLOW;
     int fd = ::open(record_file_path().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
     if (fd < 0)
         return -1;
@@ -88,37 +127,196 @@ ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
     return static_cast<ssize_t>(done);
 }
 
-// Takes back the `written` bytes that a short append left at the end of
-// the file, unless something has been appended after them since.
-void cut_back(int fd, ssize_t written)
+// A lock that another program keeps for ever (a reader's flock, or a
+// program stopped while it holds it) must not keep a pupil's record from
+// the file: after this long the append goes on without it.
+constexpr int lock_wait_seconds = 5;
+
+// The zero bytes that bring a file of `size` bytes to a whole number of
+// records, so that a record appended after them stands in its place even
+// when the file ends in a piece of one.
+std::size_t padding_for(std::uint64_t size)
 {
-    off_t end = lseek(fd, 0, SEEK_CUR);
-    struct stat status{};
-    if (end < 0 || fstat(fd, &status) != 0 || status.st_size != end)
-        return; // FIXME: a writer that takes no lock leaves a piece here.
-    (void)ftruncate(fd, end - written);
+    return static_cast<std::size_t>((record_size - size % record_size) % record_size);
 }
 
-// Waits for the record file's lock, which every append holds from its
-// write to its close, so that no other program's record can land after a
-// piece that is still to be cut back. Without locks (ENOLCK) it goes on
-// all the same.
-void lock_for_append(int fd)
-{
 #ifdef _WIN32
-    // The Windows runtime appends by a seek to the end and then a write,
-    // so there the lock is all that keeps two appends apart. A Windows
-    // lock bars every other handle from the bytes it covers: it covers
-    // one byte far past any record.
+
+HANDLE handle_of(int fd)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// The append's own handle, with append-only access: each write goes to the
+// end of the file whole, as with O_APPEND, so that the lock is needed only
+// for the cut back. The lock needs read access, as "a+" has; overlapped,
+// so that waiting for the lock can end.
+int open_for_append()
+{
+    HANDLE file = CreateFileA(record_file_path().c_str(), FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
+}
+
+// Waits for the overlapped operation `started` began, at most `limit`
+// milliseconds (INFINITE for no limit), cancelling it then. Returns true
+// when it completed, with the bytes it moved in `moved`.
+bool finish(HANDLE file, OVERLAPPED& operation, bool started, DWORD limit, DWORD& moved)
+{
+    moved = 0;
+    if (!started && GetLastError() != ERROR_IO_PENDING)
+        return false;
+    if (WaitForSingleObject(operation.hEvent, limit) != WAIT_OBJECT_0)
+        CancelIoEx(file, &operation);
+    return GetOverlappedResult(file, &operation, &moved, TRUE) != 0;
+}
+
+// Waits for the record file's lock at most lock_wait_seconds. Returns true
+// when it is held. A Windows lock bars every other handle from the bytes
+// it covers: it covers one byte far past any record.
+bool lock_for_append(int fd)
+{
     OVERLAPPED lock_byte{};
     lock_byte.Offset = 0xfffffffe;
     lock_byte.OffsetHigh = 0x7fffffff;
-    LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_byte);
-#else
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-#endif
+    lock_byte.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (lock_byte.hEvent == nullptr)
+        return false;
+    HANDLE file = handle_of(fd);
+    DWORD moved = 0;
+    bool started = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_byte) != 0;
+    bool locked = finish(file, lock_byte, started, lock_wait_seconds * 1000, moved);
+    CloseHandle(lock_byte.hEvent);
+    return locked;
 }
+
+std::uint64_t file_size(int fd)
+{
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(handle_of(fd), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+// Writes at the end of the file. Returns the bytes written, or -1.
+ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
+{
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xffffffff;
+    at_end.OffsetHigh = 0xffffffff;
+    at_end.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (at_end.hEvent == nullptr)
+        return -1;
+    HANDLE file = handle_of(fd);
+    DWORD written = 0;
+    bool started = WriteFile(file, bytes, static_cast<DWORD>(size), nullptr, &at_end) != 0;
+    bool done = finish(file, at_end, started, INFINITE, written);
+    CloseHandle(at_end.hEvent);
+    return done || written > 0 ? static_cast<ssize_t>(written) : -1;
+}
+
+// Takes back the `written` bytes that a short append left after the
+// file's first `before` bytes, unless something has been appended after
+// them since. The append's handle may not truncate, so a second one does.
+void cut_back(int fd, std::uint64_t before, ssize_t written)
+{
+    if (file_size(fd) != before + static_cast<std::uint64_t>(written))
+        return;
+    HANDLE writer = ReOpenFile(handle_of(fd), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (writer == INVALID_HANDLE_VALUE)
+        return;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(before);
+    SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end);
+    CloseHandle(writer);
+}
+
+#else
+
+int open_for_append()
+{
+    return open_record_file(O_WRONLY | O_APPEND | O_CREAT);
+}
+
+volatile std::sig_atomic_t lock_wait_over = 0;
+
+extern "C" void end_lock_wait(int)
+{
+    lock_wait_over = 1;
+}
+
+// Waits for the record file's lock at most lock_wait_seconds, and returns
+// true when it is held; without locks (ENOLCK) it returns false at once.
+// A timer's signal ends the wait in flock. The first tick comes at the
+// bound; the ticks after it end a wait that began only after the first.
+bool lock_for_append(int fd)
+{
+    struct sigaction wake{};
+    struct sigaction outer_action{};
+    wake.sa_handler = end_lock_wait;
+    sigemptyset(&wake.sa_mask);
+    wake.sa_flags = 0; // no SA_RESTART: flock must give up its wait
+    sigaction(SIGALRM, &wake, &outer_action);
+    sigset_t alarm_only;
+    sigset_t outer_mask;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &outer_mask);
+    lock_wait_over = 0;
+    const itimerval ticks{{0, 20000}, {lock_wait_seconds, 0}};
+    setitimer(ITIMER_REAL, &ticks, nullptr);
+
+    bool locked = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX) == 0) {
+            locked = true;
+            break;
+        }
+        if (errno != EINTR || lock_wait_over != 0)
+            break;
+    }
+
+    const itimerval stopped{};
+    setitimer(ITIMER_REAL, &stopped, nullptr);
+    sigprocmask(SIG_SETMASK, &outer_mask, nullptr);
+    sigaction(SIGALRM, &outer_action, nullptr);
+    return locked;
+}
+
+std::uint64_t file_size(int fd)
+{
+    struct stat status{};
+    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
+{
+    ssize_t written = 0;
+    do
+        written = write(fd, bytes, size);
+    while (written < 0 && errno == EINTR);
+    return written;
+}
+
+// Takes back the `written` bytes that a short append left after the
+// file's first `before` bytes, unless something has been appended after
+// them since.
+void cut_back(int fd, std::uint64_t before, ssize_t written)
+{
+    if (file_size(fd) != before + static_cast<std::uint64_t>(written))
+        return;
+    (void)ftruncate(fd, static_cast<off_t>(before));
+}
+
+#endif
 
 } // namespace
 
@@ -140,22 +338,29 @@ record_appender::~record_appender()
 
 bool record_appender::open()
 {
-    fd_ = open_record_file(O_WRONLY | O_APPEND | O_CREAT);
+    fd_ = open_for_append();
     return fd_ >= 0;
 }
 
 bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
-    lock_for_append(fd_);
-    ssize_t written = 0;
-    do
-        written = write(fd_, bytes.data(), bytes.size());
-    while (written < 0 && errno == EINTR);
+    return append_and_close(bytes);
+}
 
-    bool whole = written == static_cast<ssize_t>(bytes.size());
-    if (!whole && written > 0)
-        cut_back(fd_, written);
+bool record_appender::append_and_close(std::span<const unsigned char> records)
+{
+    const bool locked = lock_for_append(fd_);
+    const std::uint64_t before = file_size(fd_);
+    std::vector<unsigned char> out(padding_for(before) + records.size());
+    std::copy(records.begin(), records.end(), out.end() - static_cast<std::ptrdiff_t>(records.size()));
+    ssize_t written = write_at_end(fd_, out.data(), out.size());
+
+    bool whole = written == static_cast<ssize_t>(out.size());
+    // Without the lock another program's record may already stand after
+    // the piece, and a cut back would take that one too.
+    if (!whole && written > 0 && locked)
+        cut_back(fd_, before, written);
     bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return whole && closed;

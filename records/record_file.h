@@ -32,9 +32,16 @@ public:
     // Adds the record at the end of the file in a single write, so that
     // programs appending at once never mix their bytes, and closes the
     // file. Returns false when the record could not be written whole; the
-    // file then holds just the records it had. Appends wait for each other
-    // through the file's lock.
+    // file then holds just the bytes it had. Appends wait for each other
+    // through the file's lock, but not for ever: after some seconds the
+    // append goes on without it, and a short write is then not taken back.
+    // A file that ends in a piece of a record gets zero bytes up to the
+    // next whole record first, in the same write, so that the new record
+    // stands in its place; no byte already in the file changes.
     bool append_and_close(const student& record);
+
+    // The same for `records`, whole records in the file's layout.
+    bool append_and_close(std::span<const unsigned char> records);
 
 private:
     int fd_ = -1;

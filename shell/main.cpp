@@ -10,6 +10,7 @@
 #include "shell/console/terminal.h"
 #include "shell/menu.h"
 #include "shell/options.h"
+#include "shell/standard_streams.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ int run_menu()
 
 int main(int argc, char** argv)
 {
+    open_missing_standard_streams();
+    check_output_at_exit();
     const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "sumdrill: %s\n", parsed.error.c_str());
