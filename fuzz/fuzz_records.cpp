@@ -1,6 +1,6 @@
 // The record file's loading and the search's pass over it, fed arbitrary
 // file contents. The first three bytes choose how often the rest is
-// repeated to make the file (so that a pass crosses its read blocks), which
+// repeated to make the file (so that a pass crosses many read blocks), which
 // student number is searched for and how many matches are declined.
 // Everything found is judged against the file's bytes, decoded here.
 
@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "records/record_file.h"
@@ -24,43 +24,22 @@
 
 namespace {
 
-// The record file is "date.txt" in the current folder, so each input runs
-// in a folder of the fuzzer's own and then goes back to where the fuzzer
-// keeps its corpus. A crash that the sanitizers catch leaves its input in
-// the folder of the fuzzer's own unless -artifact_prefix names a path.
-int outer_folder = -1;
-int own_folder = -1;
-std::string own_folder_name;
-
-void go_out()
-{
-    if (fchdir(outer_folder) != 0)
-        std::abort();
-}
-
 [[noreturn]] void fail(const char* what, int line)
 {
-    go_out();
     std::fprintf(stderr, "fuzz_records:%d: %s\n", line, what);
     std::abort();
 }
 
 #define CHECK(condition) ((condition) ? (void)0 : fail(#condition, __LINE__))
 
-void remove_own_folder()
-{
-    if (fchdir(own_folder) == 0)
-        unlink(default_record_file);
-    go_out();
-    rmdir(own_folder_name.c_str());
-}
+// The record file lives in memory, so that an input costs no disk work:
+// the program opens it by its name under /proc as it would any file.
+int memory_file = -1;
 
 void write_file(const std::string& bytes)
 {
-    int fd = open(default_record_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    CHECK(fd >= 0);
-    CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    CHECK(close(fd) == 0);
+    CHECK(ftruncate(memory_file, 0) == 0);
+    CHECK(pwrite(memory_file, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
 }
 
 std::int32_t little_endian(const char* bytes)
@@ -73,22 +52,29 @@ std::int32_t little_endian(const char* bytes)
 
 // A word of the file as the program must show it: up to its zero byte,
 // and never more than 99 bytes.
-std::string word(const char* field)
+std::string_view word(const char* field)
 {
-    return std::string(field, strnlen(field, word_max));
+    return {field, strnlen(field, word_max)};
 }
 
+// A record as the file's bytes say it must be read, its words pointing
+// into the file.
 struct expected_record {
-    std::string text1;
+    std::string_view text1;
     std::int32_t number;
     std::int32_t score;
-    std::string text2;
+    std::string_view text2;
 };
 
-expected_record expected_at(const std::string& file, std::size_t index)
+// Every whole record of the file, worked out once for all the checks.
+std::vector<expected_record> expected_records(const std::string& file)
 {
-    const char* record = file.data() + index * record_size;
-    return {word(record), little_endian(record + 100), little_endian(record + 104), word(record + 108)};
+    std::vector<expected_record> records(file.size() / record_size);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const char* record = file.data() + i * record_size;
+        records[i] = {word(record), little_endian(record + 100), little_endian(record + 104), word(record + 108)};
+    }
+    return records;
 }
 
 void check_decoded(const student& got, const expected_record& want)
@@ -101,7 +87,7 @@ void check_decoded(const student& got, const expected_record& want)
     CHECK(got.score == want.score);
 }
 
-void check_reader(const std::string& file)
+void check_reader(const std::string& file, const std::vector<expected_record>& expected)
 {
     record_reader reader;
     CHECK(reader.open());
@@ -113,12 +99,12 @@ void check_reader(const std::string& file)
             const unsigned char* bytes = block.data() + at;
             CHECK((count + 1) * record_size <= file.size());
             CHECK(std::memcmp(bytes, file.data() + count * record_size, record_size) == 0);
-            CHECK(record_number(bytes) == expected_at(file, count).number);
-            check_decoded(decode_record(bytes), expected_at(file, count));
+            CHECK(record_number(bytes) == expected[count].number);
+            check_decoded(decode_record(bytes), expected[count]);
             ++count;
         }
     }
-    CHECK(count == file.size() / record_size);
+    CHECK(count == expected.size());
 }
 
 bool ends_with(const std::string& text, const std::string& tail)
@@ -162,16 +148,16 @@ std::string search(const std::string& typed, const std::string& unread)
     return text;
 }
 
-void check_search(const std::string& file, std::uint8_t which, std::uint8_t declines)
+void check_search(const std::vector<expected_record>& expected, std::uint8_t which, std::uint8_t declines)
 {
-    const std::size_t count = file.size() / record_size;
+    const std::size_t count = expected.size();
     const bool typed_a_number = which < 0xf0;
-    std::int32_t number = count > 0 ? expected_at(file, which % count).number : which;
+    std::int32_t number = count > 0 ? expected[which % count].number : which;
     std::string typed = typed_a_number ? std::to_string(number) + "\n" : "x\n";
     std::vector<expected_record> matches;
     for (std::size_t i = 0; i < count && typed_a_number; ++i)
-        if (expected_at(file, i).number == number)
-            matches.push_back(expected_at(file, i));
+        if (expected[i].number == number)
+            matches.push_back(expected[i]);
     const std::size_t declined = declines % 4;
     for (std::size_t i = 0; i < declined && i < matches.size(); ++i)
         typed += i % 2 == 1 ? "yes\n" : "n\n";
@@ -193,8 +179,9 @@ void check_search(const std::string& file, std::uint8_t which, std::uint8_t decl
     std::string tail = "不能找到该学生！！\n";
     if (matches.size() > declined) {
         const expected_record& shown = matches[declined];
-        tail = "输出学生信息如下：\n\n" + shown.text1 + "\t" + std::to_string(shown.number) + "\t" + shown.text2
-               + "\t" + std::to_string(shown.score);
+        tail = "输出学生信息如下：\n\n";
+        tail.append(shown.text1).append("\t").append(std::to_string(shown.number)).append("\t");
+        tail.append(shown.text2).append("\t").append(std::to_string(shown.score));
     }
     CHECK(ends_with(printed, tail));
     // The shown record's words may hold any text; the prompts stand before.
@@ -204,21 +191,16 @@ void check_search(const std::string& file, std::uint8_t which, std::uint8_t decl
     // The first records of the file are the table's now.
     if (typed_a_number)
         for (std::size_t i = 0; i < std::min<std::size_t>(count, table_slots); ++i)
-            check_decoded(stu[i], expected_at(file, i));
+            check_decoded(stu[i], expected[i]);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_records-XXXXXX").string();
-    outer_folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (outer_folder < 0 || !mkdtemp(pattern.data()))
-        std::abort();
-    own_folder_name = pattern;
-    own_folder = open(own_folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    CHECK(own_folder >= 0);
-    std::atexit(remove_own_folder);
+    memory_file = memfd_create("date.txt", MFD_CLOEXEC);
+    CHECK(memory_file >= 0);
+    use_record_file("/proc/self/fd/" + std::to_string(memory_file));
     return 0;
 }
 
@@ -226,18 +208,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 3)
         return 0;
-    // Mostly once; now and then many times, past the pass's first block.
-    const std::size_t repeats = data[0] < 0xf0 ? 1 : 1 + (data[0] - 0xef) * 40;
-    constexpr std::size_t largest = 140000;
-    std::string piece(reinterpret_cast<const char*>(data + 3), size - 3);
-    std::string file = piece;
+    // Mostly once; now and then many times, past many read blocks (a few
+    // records each in this build) and past the table's ten slots.
+    const std::size_t repeats = data[0] < 0xf0 ? 1 : 1 + (data[0] - 0xef) * 4;
+    constexpr std::size_t largest = 16384;
+    const std::string_view piece(reinterpret_cast<const char*>(data + 3), size - 3);
+    // Kept from input to input, so that a large file costs no new memory.
+    static std::string file;
+    file.reserve(std::max(largest, piece.size()));
+    file = piece;
     for (std::size_t i = 1; i < repeats && file.size() + piece.size() <= largest; ++i)
         file += piece;
 
-    CHECK(fchdir(own_folder) == 0);
     write_file(file);
-    check_reader(file);
-    check_search(file, data[1], data[2]);
-    go_out();
+    const std::vector<expected_record> expected = expected_records(file);
+    check_reader(file, expected);
+    check_search(expected, data[1], data[2]);
     return 0;
 }

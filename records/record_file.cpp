@@ -47,8 +47,12 @@ std::string& chosen_record_file()
 constexpr int file_mode = 0666; // the umask decides, as for any new file
 
 // About 128 KiB, a whole number of records, so that no record straddles
-// two blocks.
-constexpr std::size_t block_size = record_size * 630;
+// two blocks. The fuzz targets' build makes it a few records, so that
+// small inputs cross many blocks.
+#ifndef SUMDRILL_BLOCK_RECORDS
+#define SUMDRILL_BLOCK_RECORDS 630
+#endif
+constexpr std::size_t block_size = record_size * SUMDRILL_BLOCK_RECORDS;
 
 // The open must not wait for a FIFO's other end; what follows it must
 // wait as for any file.
@@ -404,12 +408,19 @@ std::span<const unsigned char> record_reader::next_records()
 {
     if (ended_)
         return {};
-    if (!block_)
-        block_ = std::make_unique_for_overwrite<unsigned char[]>(block_size);
-    ssize_t got = read_fully(fd_, block_.get(), block_size);
+    if (!block_) {
+        // A file smaller than a block is read with a block just past its
+        // size, so that a small file costs no large allocation.
+        block_length_ = block_size;
+        struct stat status{};
+        if (fstat(fd_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) < block_size)
+            block_length_ = (static_cast<std::size_t>(status.st_size) / record_size + 1) * record_size;
+        block_ = std::make_unique_for_overwrite<unsigned char[]>(block_length_);
+    }
+    ssize_t got = read_fully(fd_, block_.get(), block_length_);
     // After a short block the file has ended; a piece of a record read
     // there must not be taken for the start of one if the file grows.
-    ended_ = got < static_cast<ssize_t>(block_size);
+    ended_ = got < static_cast<ssize_t>(block_length_);
     if (got <= 0)
         return {};
     std::size_t whole = static_cast<std::size_t>(got) / record_size * record_size;

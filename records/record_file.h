@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -79,6 +80,7 @@ public:
 private:
     int fd_ = -1;
     std::unique_ptr<unsigned char[]> block_;
+    std::size_t block_length_ = 0;
     bool ended_ = false;
 };
 
