@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/cases.h"
@@ -275,5 +278,302 @@ TEST(folder_may_not_be_written, record_file_in_it_is_still_appended_to)
     EXPECT_EQ(folder.read("date.txt").substr(0, file_of(earlier).size()), file_of(earlier));
     EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
 }
+
+// A test typed without looking: every answer is text, so each of the ten
+// questions takes its three wrong tries, and the total is 0.
+std::string blind_test(const std::string& information)
+{
+    std::string typed = "2\n";
+    for (int i = 0; i < 30; ++i)
+        typed += "x\n";
+    return typed + information;
+}
+
+const stored_record blind_record{"Li", 300, 0, "Wei"};
+
+void put_on(int fd, const char* device)
+{
+    int opened = open(device, O_WRONLY | O_CLOEXEC);
+    if (opened < 0 || dup2(opened, fd) != fd)
+        _exit(124);
+    close(opened);
+}
+
+std::vector<stored_record> earlier_and(const stored_record& added)
+{
+    std::vector<stored_record> records = earlier;
+    records.push_back(added);
+    return records;
+}
+
+struct missing_stream {
+    const char* name;
+    void (*before_exec)();
+    std::string input;
+    std::vector<stored_record> file_after;
+    int status;
+    const char* errors;
+};
+
+class started_without : public testing::TestWithParam<missing_stream> {};
+
+// A standard stream that the program was started without was the first
+// descriptor free: the record file took its place, and the screen's text
+// went into it (1,978 bytes of it after one test), or an error message
+// did.
+TEST_P(started_without, the_stream_its_record_file_stays_records)
+{
+    const missing_stream& c = GetParam();
+    scratch_dir folder;
+    folder.write("date.txt", file_of(earlier));
+    launch_options options;
+    options.before_exec = c.before_exec;
+    transcript run = run_piped(folder.path(), c.input, 20s, options);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == c.status) << describe(run.exit);
+    EXPECT_EQ(run.err, c.errors);
+    EXPECT_EQ(parse_records(folder.read("date.txt")), c.file_after);
+    EXPECT_EQ(folder.read("date.txt").substr(0, file_of(earlier).size()), file_of(earlier));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    closed, started_without,
+    testing::Values(
+        missing_stream{"output_in_a_search", [] { close(STDOUT_FILENO); }, "4\n101\ny\n0\n", earlier, 0, ""},
+        missing_stream{"output_in_a_test", [] { close(STDOUT_FILENO); }, blind_test("Li 300 Wei\n0\n"),
+                       earlier_and(blind_record), 0, ""},
+        // The output is lost, so the program's last word goes to standard
+        // error; the driver keeps its pipe on another descriptor, to go on
+        // feeding the input.
+        missing_stream{"error_when_the_output_is_lost",
+                       [] {
+                           put_on(STDOUT_FILENO, "/dev/full");
+                           dup2(STDERR_FILENO, 9);
+                           close(STDERR_FILENO);
+                       },
+                       blind_test("Li 300"), earlier, 1, ""}),
+    case_name);
+
+struct failed_output {
+    const char* name;
+    std::string input;
+    bool record_file_is_a_folder;
+    bool added; // the test's record is in the file
+};
+
+class output_fails : public testing::TestWithParam<failed_output> {};
+
+// Everything the program wrote could be lost (a full disk, a device that
+// takes nothing) and it still ended with status 0.
+TEST_P(output_fails, program_says_so_and_ends_with_status_1)
+{
+    const failed_output& c = GetParam();
+    scratch_dir folder;
+    if (c.record_file_is_a_folder)
+        fs::create_directory(folder / "date.txt");
+    else
+        folder.write("date.txt", file_of(earlier));
+    launch_options to_full;
+    to_full.before_exec = [] { put_on(STDOUT_FILENO, "/dev/full"); };
+    transcript run = run_piped(folder.path(), c.input, 20s, to_full);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);
+    EXPECT_EQ(run.err, "sumdrill: can not write standard output\n");
+    if (!c.record_file_is_a_folder) {
+        EXPECT_EQ(parse_records(folder.read("date.txt")), c.added ? earlier_and(blind_record) : earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    to_a_full_device, output_fails,
+    testing::Values(failed_output{"test_and_search_to_the_end", blind_test("Li 300 Wei\n4\n300\ny\n0\n"), false, true},
+                    failed_output{"input_ends_in_the_test", blind_test("Li 300"), false, false},
+                    failed_output{"input_ends_at_the_menu", "1\n", false, false},
+                    failed_output{"record_file_can_not_be_opened", "3\n", true, false}),
+    case_name);
+
+// The menu fits the screen file, but "can not open！" does not: it is
+// still in the output's buffer when the clearing ends the program, and its
+// loss shows only when that buffer is written out at the end.
+TEST(output_fails, when_only_the_last_buffer_can_not_be_written)
+{
+    scratch_dir folder;
+    fs::create_directory(folder / "date.txt");
+    const std::string screen = (folder / "screen").string();
+    const rlim_t room = menu_screen().size();
+    launch_options to_small_file;
+    to_small_file.before_exec = [screen, room] {
+        int opened = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (opened < 0 || dup2(opened, STDOUT_FILENO) != STDOUT_FILENO)
+            _exit(124);
+        rlimit bound{room, room};
+        if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
+            _exit(124);
+        std::signal(SIGXFSZ, SIG_IGN);
+    };
+    transcript run = run_piped(folder.path(), "3\n", 20s, to_small_file);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);
+    EXPECT_EQ(run.err, "sumdrill: can not write standard output\n");
+    EXPECT_EQ(folder.read("screen"), menu_screen());
+}
+
+// Someone who may only read the record file takes its lock and keeps it,
+// or a program is stopped while it holds it: the append waited for ever,
+// and the record was lost when the pupil gave up.
+class lock_holder {
+public:
+    lock_holder(const fs::path& file, const char* mode)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execlp("flock", "flock", mode, file.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+    }
+    ~lock_holder()
+    {
+        kill(-pid_, SIGKILL);
+        kill(-pid_, SIGCONT);
+        waitpid(pid_, nullptr, 0);
+    }
+    lock_holder(const lock_holder&) = delete;
+    lock_holder& operator=(const lock_holder&) = delete;
+
+    void stop() { kill(-pid_, SIGSTOP); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// True while some other open file description holds a lock on `file`.
+bool locked_by_another(const fs::path& file)
+{
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return taken;
+}
+
+struct stuck_lock {
+    const char* name;
+    const char* mode; // flock's
+    bool stopped;
+};
+
+class lock_never_given_back : public testing::TestWithParam<stuck_lock> {};
+
+TEST_P(lock_never_given_back, append_waits_a_few_seconds_then_goes_on)
+{
+    const stuck_lock& c = GetParam();
+    scratch_dir folder;
+    folder.write("date.txt", file_of(earlier));
+    fs::permissions(folder / "date.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                                             | fs::perms::others_read);
+    lock_holder holder(folder / "date.txt", c.mode);
+    program run(folder.path());
+    ASSERT_TRUE(run.pump_until([&] { return locked_by_another(folder / "date.txt"); })) << "flock never took the lock";
+    if (c.stopped)
+        holder.stop();
+
+    pupil p(run);
+    p.take_test(zhao, information_step);
+    const auto sent = std::chrono::steady_clock::now();
+    // The append's bound is 5 s; nothing here waits much longer.
+    ASSERT_TRUE(run.wait_for("choose(0-4):", 8s)) << run.output();
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(waited, 4s);
+    EXPECT_TRUE(locked_by_another(folder / "date.txt"));
+    EXPECT_EQ(parse_records(folder.read("date.txt")), earlier_and(record_of(zhao)));
+    run.send("0\n");
+    run.close_input();
+    exit_result ended = run.wait_exit(5s);
+    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    held, lock_never_given_back,
+    testing::Values(stuck_lock{"shared_by_a_reader", "-s", false},
+                    stuck_lock{"by_a_stopped_program", "-x", true},
+                    stuck_lock{"shared_by_a_stopped_reader", "-s", true}),
+    case_name);
+
+struct link_case {
+    const char* name;
+    fs::perms folder_mode; // of the folder that holds the link
+    bool named_with_option; // run from the folder above it, with -f
+    bool refused;
+};
+
+constexpr fs::perms private_folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                     | fs::perms::others_read | fs::perms::others_exec;
+
+// A folder `links` holding date.txt as a link to victim.txt beside it, as
+// someone who may write the folder could plant it.
+struct planted_link {
+    explicit planted_link(const link_case& c, bool dangling = false)
+    {
+        fs::create_directory(top / "links");
+        if (!dangling)
+            top.write("victim.txt", file_of(earlier));
+        fs::create_symlink("../victim.txt", top / "links" / "date.txt");
+        set_mode(top / "links", c.folder_mode);
+        if (c.named_with_option) {
+            // The folder the program runs in is shared, but the file's is not.
+            set_mode(top.path(), fs::perms::all);
+        }
+    }
+
+    fs::path where_run(const link_case& c) const { return c.named_with_option ? top.path() : top / "links"; }
+
+    launch_options options(const link_case& c) const
+    {
+        launch_options chosen;
+        if (c.named_with_option)
+            chosen.arguments = {"-f", "links/date.txt"};
+        return chosen;
+    }
+
+    scratch_dir top;
+};
+
+class record_file_is_a_link : public testing::TestWithParam<link_case> {};
+
+// Anyone who may write a shared folder can plant date.txt there as a link
+// to another user's file, which that user's clearing then emptied and test
+// appended to. There a link is refused as a FIFO is.
+TEST_P(record_file_is_a_link, in_a_folder_others_may_write_it_is_refused)
+{
+    const link_case& c = GetParam();
+    for (bool dangling : {false, true}) {
+        for (const operation& op : operations) {
+            SCOPED_TRACE(std::string(op.name) + (dangling ? ", link to a missing file" : ""));
+            planted_link planted(c, dangling);
+            const std::map<std::string, std::string> before = snapshot(planted.top);
+            transcript run = run_piped(planted.where_run(c), c.refused ? op.input : "4\n101\ny\n0\n", 5s,
+                                       planted.options(c));
+            EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+            EXPECT_EQ(run.err, "");
+            if (c.refused) {
+                EXPECT_EQ(run.out, op.expected);
+                EXPECT_EQ(snapshot(planted.top), before);
+            } else if (!dangling) {
+                // A link the owner made is followed, as ever.
+                EXPECT_NE(run.out.find("wang\t101\tgrade3\t93"), std::string::npos) << run.out;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    folders, record_file_is_a_link,
+    testing::Values(link_case{"world_writable", fs::perms::all, false, true},
+                    link_case{"sticky", private_folder | fs::perms::sticky_bit, false, true},
+                    link_case{"world_writable_and_sticky", fs::perms::all | fs::perms::sticky_bit, false, true},
+                    link_case{"world_writable_named_with_an_option", fs::perms::all, true, true},
+                    link_case{"the_owners_own", private_folder, false, false},
+                    link_case{"the_owners_own_named_from_a_world_writable_folder", private_folder, true, false}),
+    case_name);
 
 } // namespace
