@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"empty_lines_are_skipped", "\n\n  \t\n0\n", menus(1)},
         dialogue{"number_beyond_32_bits", "99999999999\n0\n", menus(2)},
         dialogue{"number_beyond_32_bits_negative", "-2147483649\n0\n", menus(2)},
+        // Its first ten digits would fit; its last would show the rules.
+        dialogue{"number_of_11_digits", "12345678901\n0\n", menus(2)},
         // Text that can't start a number goes with the rest of its line,
         // so the 1 after it never runs, and nothing loops.
         dialogue{"text_drops_its_line", "abc 1\n0\n", menus(2)},

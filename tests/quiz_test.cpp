@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -180,6 +181,105 @@ TEST(record, tests_beyond_the_tenth_append_their_own_records)
                       {"pupil" + std::to_string(i), 1000 + i, c.total, "t" + std::to_string(i)});
     }
 }
+
+// The search loads the file's first records into the table whose slots
+// the tests fill; a test's record must hold only what was typed in it,
+// with nothing of the loaded record after its words' zero bytes.
+TEST(record, after_a_search_holds_only_the_words_of_its_test)
+{
+    scratch_dir folder;
+    const stored_record found{std::string(99, 'q'), 7, 50, std::string(99, 'r')};
+    folder.write("date.txt", file_of({found}));
+    program run(folder.path());
+    pupil p(run);
+    p.choose("4");
+    p.type("7\ny\n");
+    p.expect(console("请输入学号：\n找到该学生了，展出请按y或者Y！\n输出学生信息如下：\n\n") + found.text1 + "\t7\t"
+             + found.text2 + "\t50");
+    p.take_test("1111111111", "SMART", "A 1 b\n");
+    const exit_result ended = p.quit();
+
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
+    EXPECT_EQ(run.output(), p.expected());
+    const std::string file = folder.read("date.txt");
+    ASSERT_EQ(file.size(), 2 * record_length);
+    std::string only_typed(record_length, '\0');
+    only_typed.replace(0, 1, "A");
+    only_typed.replace(100, 8, le32(1) + le32(100));
+    only_typed.replace(108, 1, "b");
+    EXPECT_EQ(hex(file.substr(record_length)), hex(only_typed));
+}
+
+// The bytes of `name` from `offset` on, `length` of them at most.
+std::string read_part(const std::filesystem::path& name, std::uint64_t offset, std::size_t length)
+{
+    std::ifstream in(name, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(length, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+struct odd_size {
+    const char* name;
+    std::string bytes;        // the file before the test
+    std::uint64_t sparse = 0; // or, when not 0, a file of this many zero bytes made with truncate
+};
+
+class file_of_odd_size : public testing::TestWithParam<odd_size> {};
+
+// A record appended to a file that was not a whole number of records
+// stood off its place: the search never found it, nor any record after
+// it. It goes to the next whole record now, the gap filled with zero
+// bytes, and no byte that was there changes.
+TEST_P(file_of_odd_size, gets_the_record_at_the_next_whole_record)
+{
+    const odd_size& c = GetParam();
+    scratch_dir folder;
+    const std::filesystem::path file = folder / "date.txt";
+    folder.write("date.txt", c.bytes);
+    if (c.sparse != 0)
+        std::filesystem::resize_file(file, c.sparse);
+    const std::uint64_t before = std::filesystem::file_size(file);
+    const std::uint64_t place = (before + record_length - 1) / record_length * record_length;
+    ASSERT_NE(before, place) << "the case's file is a whole number of records";
+
+    program run(folder.path());
+    pupil p(run);
+    p.take_test("1211131121", "GOOD", "Li 4711 Wei\n");
+    // The search of a file of 5 GiB takes seconds; the others show that
+    // it finds the record.
+    if (c.sparse == 0) {
+        p.choose("4");
+        p.type("4711\ny\n");
+        p.expect(console("请输入学号：\n找到该学生了，展出请按y或者Y！\n输出学生信息如下：\n\n") + "Li\t4711\tWei\t89");
+    }
+    const exit_result ended = p.quit();
+
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
+    EXPECT_EQ(run.output(), p.expected());
+    ASSERT_EQ(std::filesystem::file_size(file), place + record_length);
+    // Of the sparse file, its last bytes stand for all of it.
+    const std::uint64_t kept_from = c.sparse == 0 ? 0 : before - 4096;
+    std::string kept = c.sparse == 0 ? c.bytes : std::string(4096, '\0');
+    EXPECT_EQ(hex(read_part(file, kept_from, static_cast<std::size_t>(before - kept_from))), hex(kept));
+    EXPECT_EQ(hex(read_part(file, before, static_cast<std::size_t>(place - before))),
+              hex(std::string(static_cast<std::size_t>(place - before), '\0')));
+    expect_record(read_part(file, place, record_length), 0, {"Li", 4711, 89, "Wei"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    sizes, file_of_odd_size,
+    testing::Values(
+        // As a runtime that writes a line feed as CR LF leaves a record of
+        // number 10.
+        odd_size{"one_record_and_a_byte", file_of({{"Ma", 10, 80, "A"}}).replace(100, 1, "\r\n")},
+        odd_size{"records_and_a_note_added_by_hand", file_of({{"Ma", 1, 80, "A"}, {"Wu", 2, 70, "B"}}) + "checked\n"},
+        odd_size{"less_than_a_record", std::string(100, 'z')},
+        odd_size{"a_byte_short_of_two_records", file_of({{"Ma", 1, 80, "A"}}) + std::string(207, '\x01')},
+        odd_size{"sparse_5_GiB", "", 5ull << 30}),
+    case_name);
 
 // The program seeds its generator with the clock, in whole seconds, when a
 // test starts, so that moment is unseen. Reading the clock here just
@@ -400,6 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
         information{"first_word_of_100_bytes", a100 + " 5 x\nLi 300 Wei\n", 1, {"Li", 300, 100, "Wei"}},
         information{"last_word_of_100_bytes", "Li 5 " + a100 + "b\nLi 300 Wei\n", 1, {"Li", 300, 100, "Wei"}},
         information{"number_beyond_32_bits", "Li 99999999999 Wei\nZhang -2 Min\n", 1, {"Zhang", -2, 100, "Min"}},
+        // Its first ten digits would fit.
+        information{"number_of_11_digits", "Li 12345678901 Wei\nLi 1234567890 Wei\n", 1, {"Li", 1234567890, 100, "Wei"}},
         information{"smallest_number_but_not_one_past_the_largest", "Li 2147483648 Wei\nLi -2147483648 Wei\n", 1,
                     {"Li", INT32_MIN, 100, "Wei"}},
         information{"number_that_is_a_word", "Li Wei 5\nLi 5 Wei\n", 1, {"Li", 5, 100, "Wei"}},

@@ -304,7 +304,10 @@ TEST_F(search, offers_go_on_past_any_number_of_records_with_the_number)
 // number never shows the rules.
 TEST_F(search, number_that_is_no_32_bit_number_matches_nothing)
 {
-    write({{"five", 5, 50, "a"}, {"least", INT32_MIN, 60, "b"}, {"most", INT32_MAX, 70, "c"}});
+    // The numbers that 12345678901 would become if it were cut to its
+    // first ten digits, or taken modulo 2^32.
+    write({{"five", 5, 50, "a"}, {"least", INT32_MIN, 60, "b"}, {"most", INT32_MAX, 70, "c"},
+           {"cut", 1234567890, 80, "d"}, {"wrapped", -539222987, 90, "e"}});
     struct {
         const char* input;
         std::string screen;
@@ -314,6 +317,7 @@ TEST_F(search, number_that_is_no_32_bit_number_matches_nothing)
         {"4294967301 1\n", not_found}, // 2^32 + 5
         {"99999999999999999999 1\n", not_found},
         {"-2147483649 1\n", not_found},
+        {"12345678901 1\n", not_found},
         {"-2147483648\ny\n", offer + shown({"least", INT32_MIN, 60, "b"})},
         {"+2147483647\ny\n", offer + shown({"most", INT32_MAX, 70, "c"})},
         {"005\ny\n", offer + shown({"five", 5, 50, "a"})},
