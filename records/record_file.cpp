@@ -153,13 +153,12 @@ HANDLE handle_of(int fd)
 
 // The append's own handle, with append-only access: each write goes to the
 // end of the file whole, as with O_APPEND, so that the lock is needed only
-// for the cut back. The lock needs read access, as "a+" has; overlapped,
-// so that waiting for the lock can end.
+// for the cut back. The lock needs read access, as "a+" has.
 int open_for_append()
 {
     HANDLE file = CreateFileA(record_file_path().c_str(), FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -172,36 +171,54 @@ int open_for_append()
     return fd;
 }
 
-// Waits for the overlapped operation `started` began, at most `limit`
-// milliseconds (INFINITE for no limit), cancelling it then. Returns true
-// when it completed, with the bytes it moved in `moved`.
-bool finish(HANDLE file, OVERLAPPED& operation, bool started, DWORD limit, DWORD& moved)
+// A Windows lock bars every other handle from the bytes it covers: it
+// covers one byte far past any record.
+bool lock_byte(HANDLE file, DWORD flags)
 {
-    moved = 0;
-    if (!started && GetLastError() != ERROR_IO_PENDING)
-        return false;
-    if (WaitForSingleObject(operation.hEvent, limit) != WAIT_OBJECT_0)
-        CancelIoEx(file, &operation);
-    return GetOverlappedResult(file, &operation, &moved, TRUE) != 0;
+    OVERLAPPED far_byte{};
+    far_byte.Offset = 0xfffffffe;
+    far_byte.OffsetHigh = 0x7fffffff;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &far_byte) != 0;
+}
+
+// Waits for the lock through its own handle of the file, which it closes;
+// the lock stays with the file, which the append's handle keeps open.
+DWORD WINAPI wait_for_lock(void* own_handle)
+{
+    HANDLE file = static_cast<HANDLE>(own_handle);
+    const bool locked = lock_byte(file, 0);
+    CloseHandle(file);
+    return locked ? 1 : 0;
 }
 
 // Waits for the record file's lock at most lock_wait_seconds. Returns true
-// when it is held. A Windows lock bars every other handle from the bytes
-// it covers: it covers one byte far past any record.
+// when it is held. A wait in LockFileEx has no time limit, and wine does
+// not finish an overlapped one, so the wait runs on a thread of its own;
+// at the bound it is cancelled, or left to end when the lock is given
+// back, with a handle of its own that closing the append's does not pull
+// from under it.
 bool lock_for_append(int fd)
 {
-    OVERLAPPED lock_byte{};
-    lock_byte.Offset = 0xfffffffe;
-    lock_byte.OffsetHigh = 0x7fffffff;
-    lock_byte.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (lock_byte.hEvent == nullptr)
-        return false;
     HANDLE file = handle_of(fd);
-    DWORD moved = 0;
-    bool started = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_byte) != 0;
-    bool locked = finish(file, lock_byte, started, lock_wait_seconds * 1000, moved);
-    CloseHandle(lock_byte.hEvent);
-    return locked;
+    if (lock_byte(file, LOCKFILE_FAIL_IMMEDIATELY))
+        return true;
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    HANDLE waiter = CreateThread(nullptr, 0, wait_for_lock, own, 0, nullptr);
+    if (waiter == nullptr) {
+        CloseHandle(own);
+        return false;
+    }
+    if (WaitForSingleObject(waiter, lock_wait_seconds * 1000) != WAIT_OBJECT_0) {
+        CancelSynchronousIo(waiter);
+        WaitForSingleObject(waiter, 100);
+    }
+    DWORD locked = 0;
+    if (!GetExitCodeThread(waiter, &locked) || locked == STILL_ACTIVE)
+        locked = 0;
+    CloseHandle(waiter);
+    return locked == 1;
 }
 
 std::uint64_t file_size(int fd)
@@ -216,15 +233,10 @@ ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
     OVERLAPPED at_end{};
     at_end.Offset = 0xffffffff;
     at_end.OffsetHigh = 0xffffffff;
-    at_end.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (at_end.hEvent == nullptr)
-        return -1;
-    HANDLE file = handle_of(fd);
     DWORD written = 0;
-    bool started = WriteFile(file, bytes, static_cast<DWORD>(size), nullptr, &at_end) != 0;
-    bool done = finish(file, at_end, started, INFINITE, written);
-    CloseHandle(at_end.hEvent);
-    return done || written > 0 ? static_cast<ssize_t>(written) : -1;
+    if (!WriteFile(handle_of(fd), bytes, static_cast<DWORD>(size), &written, &at_end) && written == 0)
+        return -1;
+    return static_cast<ssize_t>(written);
 }
 
 // Takes back the `written` bytes that a short append left after the
