@@ -61,8 +61,8 @@ std::string_view word(const char* field)
 // into the file.
 struct expected_record {
     std::string_view text1;
-    std::int32_t number;
-    std::int32_t score;
+    std::int32_t number = 0;
+    std::int32_t score = 0;
     std::string_view text2;
 };
 
