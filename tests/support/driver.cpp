@@ -55,10 +55,12 @@ bool windows_program()
 }
 
 // Made before the fork, as the child may only exec.
-std::vector<char*> command_argv()
+std::vector<char*> command_argv(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& word : command_words())
+        argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : arguments)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     return argv;
@@ -156,7 +158,7 @@ bool native_program()
 program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
-    std::vector<char*> argv = command_argv();
+    std::vector<char*> argv = command_argv(options.arguments);
     if (options.link == link_kind::terminal) {
         winsize size{24, 80, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
