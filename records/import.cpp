@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,12 +52,9 @@ private:
     int fd_;
 };
 
-// What tells two names of one file apart from names of two files.
-struct file_identity {
-    unsigned long long volume = 0;
-    unsigned long long file = 0;
-    bool operator==(const file_identity&) const = default;
-};
+// What tells two names of one file apart from names of two files: the
+// volume, and the file on it.
+using file_identity = std::pair<unsigned long long, unsigned long long>;
 
 #ifdef _WIN32
 std::optional<file_identity> identity_of(int fd)

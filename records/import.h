@@ -28,7 +28,7 @@ private:
 };
 
 // The read block of the import, in bytes.
-inline constexpr std::size_t import_block_size = 64 * 1024;
+inline constexpr std::size_t import_block_size = std::size_t{64} * 1024;
 
 struct import_result {
     bool ok = false;
