@@ -230,6 +230,31 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"missing", kind::missing, "", "No such file or directory"}),
     case_name);
 
+TEST(import, of_a_file_that_may_not_be_read_is_refused)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    scratch_dir folder;
+    folder.write("old.txt", text_mode(school_file()));
+    folder.write("date.txt", file_of(earlier));
+    // The program runs as nobody when the tests run as root, whom no file
+    // permission stops, so the folder has to let nobody in.
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(folder / "old.txt", fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(folder / "date.txt", fs::perms::all);
+    launch_options as_nobody;
+    as_nobody.unprivileged = true;
+    as_nobody.arguments = {"--import=old.txt"};
+    transcript result = run_piped(folder.path(), "", 20s, as_nobody);
+    if (result.exit.exited && result.exit.code == 125)
+        GTEST_SKIP() << "the program could not be run as the user nobody (setuid failed), and root may read any file";
+    if (result.exit.exited && result.exit.code == 126)
+        GTEST_SKIP() << "the user nobody may not enter the test's folder " << folder.path();
+    EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "sumdrill: can't import old.txt: Permission denied\n");
+    EXPECT_EQ(folder.read("date.txt"), file_of(earlier));
+}
+
 TEST(import, of_the_record_file_itself_is_refused)
 {
     struct {
