@@ -101,11 +101,9 @@ std::optional<file_identity> identity_of(const std::string& path)
 std::string why_not_usable(const std::string& path, int error)
 {
     struct stat status{};
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return "it is a directory";
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        return "it is not a regular file";
-    return std::strerror(error);
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::strerror(error);
+    return S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file";
 }
 
 // Returns the reason why the record in the file's layout at `bytes` is not
@@ -162,8 +160,10 @@ recovered read_old_records(int fd, const std::string& old_path, std::uint64_t si
         std::size_t checked = 0;
         for (;;) {
             long long got = read_block(fd, block.get(), import_block_size);
-            if (got < 0)
-                return fail(std::string("reading failed: ") + std::strerror(errno));
+            if (got < 0) {
+                const int error = errno;
+                return fail(std::string("reading failed: ") + std::strerror(error));
+            }
             if (got == 0)
                 undoer.finish(result.records);
             else

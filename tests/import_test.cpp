@@ -255,6 +255,20 @@ TEST(import, of_a_file_that_may_not_be_read_is_refused)
     EXPECT_EQ(folder.read("date.txt"), file_of(earlier));
 }
 
+// A read that fails: /proc/self/mem is a regular file whose first page,
+// never mapped, can't be read.
+TEST(import, whose_read_fails_is_refused)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    scratch_dir folder;
+    folder.write("date.txt", file_of(earlier));
+    transcript result = run_with(folder, {"--import=/proc/self/mem"});
+    EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "sumdrill: can't import /proc/self/mem: reading failed: Input/output error\n");
+    EXPECT_EQ(folder.read("date.txt"), file_of(earlier));
+}
+
 TEST(import, of_the_record_file_itself_is_refused)
 {
     struct {
