@@ -23,6 +23,7 @@
 namespace {
 
 using ::test_cases::PrintTo;
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ const std::vector<stored_record> school = {
 // nothing reads them but they have to come back all the same.
 std::string school_file()
 {
-    return overwritten(file_of(school), 3, "\r\n\x1a\n\r\r\n\n");
+    return overwritten(file_of(school), school[0].text1.size() + 1, "\r\n\x1a\n\r\r\n\n");
 }
 
 const std::vector<stored_record> earlier = {{"Qian", 7, 85, "grade1"}, {"Feng", 8, 93, "grade2"}};
@@ -99,7 +100,7 @@ TEST_P(imported, gives_the_records_byte_for_byte_and_the_search_finds_each)
     folder.write("old.txt", c.old);
 
     transcript result = run_with(folder, {"--import=old.txt"});
-    EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+    EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.added + " added to date.txt\n");
     EXPECT_EQ(hex(folder.read("date.txt")), hex(c.records));
@@ -112,7 +113,7 @@ TEST_P(imported, gives_the_records_byte_for_byte_and_the_search_finds_each)
         expected += found(r);
     }
     transcript search = run_with(folder, {}, input + "0\n");
-    EXPECT_TRUE(search.exit.exited && search.exit.code == 0) << describe(search.exit);
+    EXPECT_TRUE(exited_cleanly(search.exit)) << describe(search.exit);
     EXPECT_EQ(search.out, expected);
 }
 
@@ -138,7 +139,7 @@ TEST(import, appends_after_the_records_the_file_has_and_into_the_file_named)
     folder.write("school.dat", file_of(earlier));
 
     transcript result = run_with(folder, {"-f", "school.dat", "--import", "old.txt"});
-    EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+    EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "6 records added to school.dat\n");
     EXPECT_EQ(hex(folder.read("school.dat")), hex(file_of(earlier) + school_file()));
@@ -167,7 +168,7 @@ TEST(import, takes_back_a_line_end_cut_by_the_read_blocks)
     scratch_dir folder;
     folder.write("old.txt", text_mode(*records));
     transcript result = run_with(folder, {"--import=old.txt"});
-    EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+    EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, std::to_string(records->size() / record_length) + " records added to date.txt\n");
     EXPECT_TRUE(folder.read("date.txt") == *records) << "the records differ";
@@ -219,12 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         refusal{"cut_in_a_record", kind::file, text_mode(school_file()).substr(0, text_mode(school_file()).size() - 100),
                 "record 6 is cut short (108 of 208 bytes)"},
-        refusal{"score_of_300", kind::file, text_mode(overwritten(school_file(), 2 * record_length + 104, le32(300))),
+        refusal{"score_of_300", kind::file, text_mode(overwritten(school_file(), 2 * record_length + score_at, le32(300))),
                 "record 3 has a score of 300, not 0 to 100"},
-        refusal{"negative_score", kind::file, text_mode(overwritten(school_file(), 104, le32(-1))),
+        refusal{"negative_score", kind::file, text_mode(overwritten(school_file(), score_at, le32(-1))),
                 "record 1 has a score of -1, not 0 to 100"},
         refusal{"word_without_its_zero_byte", kind::file,
-                text_mode(overwritten(school_file(), record_length + 108, std::string(100, 'x'))),
+                text_mode(overwritten(school_file(), record_length + text2_at, std::string(word_field, 'x'))),
                 "record 2 has no zero byte in its second word"},
         refusal{"a_directory", kind::directory, "", "it is a directory"},
         refusal{"missing", kind::missing, "", "No such file or directory"}),

@@ -41,7 +41,7 @@ TEST(record_layout, numbers_are_little_endian_twos_complement)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         record_bytes bytes = encode_record(make("a", c.value, 100 - c.value % 100, "b"));
-        EXPECT_EQ(hex(field(bytes, 100, 4)), c.bytes);
+        EXPECT_EQ(hex(field(bytes, number_at, 4)), c.bytes);
         EXPECT_EQ(decode_record(bytes.data()).number, c.value);
         EXPECT_EQ(record_number(bytes.data()), c.value);
     }
@@ -50,16 +50,16 @@ TEST(record_layout, numbers_are_little_endian_twos_complement)
 TEST(record_layout, fields_stand_where_the_file_puts_them)
 {
     record_bytes bytes = encode_record(make("Li", 7, 85, "Wei"));
-    EXPECT_EQ(field(bytes, 0, 3), std::string_view("Li\0", 3));
-    EXPECT_EQ(hex(field(bytes, 104, 4)), "55 00 00 00");
-    EXPECT_EQ(field(bytes, 108, 4), std::string_view("Wei\0", 4));
+    EXPECT_EQ(field(bytes, text1_at, 3), std::string_view("Li\0", 3));
+    EXPECT_EQ(hex(field(bytes, score_at, 4)), "55 00 00 00");
+    EXPECT_EQ(field(bytes, text2_at, 4), std::string_view("Wei\0", 4));
 }
 
 TEST(record_layout, word_without_its_zero_byte_is_cut_when_read)
 {
     record_bytes bytes{};
-    std::memset(bytes.data(), 'x', 100);
-    std::memset(bytes.data() + 108, 'y', 100);
+    std::memset(bytes.data() + text1_at, 'x', word_field);
+    std::memset(bytes.data() + text2_at, 'y', word_field);
     student record = decode_record(bytes.data());
     EXPECT_EQ(std::string(record.text1), std::string(99, 'x'));
     EXPECT_EQ(std::string(record.text2), std::string(99, 'y'));
