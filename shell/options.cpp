@@ -28,6 +28,11 @@ void set_command(options& chosen, command what)
 constexpr option_spec specs[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_file = value; }},
+    {'\0', argument::required, "import", "OLDFILE", "import the records of the old program's OLDFILE",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, command::import_records);
+         chosen.old_file = value;
+     }},
     {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
     {'V', argument::none, "version", "", "print the version and exit",
