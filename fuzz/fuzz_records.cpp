@@ -72,7 +72,8 @@ std::vector<expected_record> expected_records(const std::string& file)
     std::vector<expected_record> records(file.size() / record_size);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const char* record = file.data() + i * record_size;
-        records[i] = {word(record), little_endian(record + 100), little_endian(record + 104), word(record + 108)};
+        records[i] = {word(record + offsetof(student, text1)), little_endian(record + offsetof(student, number)),
+                      little_endian(record + offsetof(student, score)), word(record + offsetof(student, text2))};
     }
     return records;
 }

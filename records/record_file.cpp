@@ -1,6 +1,5 @@
 #include "records/record_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -368,8 +367,15 @@ bool record_appender::append_and_close(std::span<const unsigned char> records)
 {
     const bool locked = lock_for_append(fd_);
     const std::uint64_t before = file_size(fd_);
-    std::vector<unsigned char> out(padding_for(before) + records.size());
-    std::copy(records.begin(), records.end(), out.end() - static_cast<std::ptrdiff_t>(records.size()));
+    // The padding must go in the same write as the records, so they are
+    // copied after it; a file of whole records, the usual one, needs no copy.
+    std::vector<unsigned char> padded;
+    std::span<const unsigned char> out = records;
+    if (const std::size_t padding = padding_for(before); padding != 0) {
+        padded.resize(padding);
+        padded.insert(padded.end(), records.begin(), records.end());
+        out = padded;
+    }
     ssize_t written = write_at_end(fd_, out.data(), out.size());
 
     bool whole = written == static_cast<ssize_t>(out.size());

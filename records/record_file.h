@@ -41,7 +41,8 @@ public:
     // stands in its place; no byte already in the file changes.
     bool append_and_close(const student& record);
 
-    // The same for `records`, whole records in the file's layout.
+    // The same for records already in the file's layout, a whole number of
+    // them, which all land together with nothing between them.
     bool append_and_close(std::span<const unsigned char> records);
 
 private:
