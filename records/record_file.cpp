@@ -327,7 +327,7 @@ ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
 void cut_back(int fd, std::uint64_t before, ssize_t written)
 {
     if (file_size(fd) != before + static_cast<std::uint64_t>(written))
-        return;
+        return; // FIXME: a writer that takes no lock leaves a piece here.
     (void)ftruncate(fd, static_cast<off_t>(before));
 }
 
