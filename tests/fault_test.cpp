@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -418,6 +419,9 @@ TEST(output_fails, when_only_the_last_buffer_can_not_be_written)
     EXPECT_EQ(folder.read("screen"), menu_screen());
 }
 
+constexpr fs::perms private_folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                     | fs::perms::others_read | fs::perms::others_exec;
+
 // Someone who may only read the record file takes its lock and keeps it,
 // or a program is stopped while it holds it: the append waited for ever,
 // and the record was lost when the pupil gave up.
@@ -428,6 +432,10 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
+            // As someone who may only read the file, when the tests run as root.
+            constexpr uid_t nobody = 65534;
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+                _exit(125);
             execlp("flock", "flock", mode, file.c_str(), "sleep", "60", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -474,6 +482,7 @@ TEST_P(lock_never_given_back, append_waits_a_few_seconds_then_goes_on)
     folder.write("date.txt", file_of(earlier));
     fs::permissions(folder / "date.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
                                              | fs::perms::others_read);
+    set_mode(folder.path(), private_folder);
     lock_holder holder(folder / "date.txt", c.mode);
     program run(folder.path());
     ASSERT_TRUE(run.pump_until([&] { return locked_by_another(folder / "date.txt"); })) << "flock never took the lock";
@@ -508,9 +517,6 @@ struct link_case {
     bool named_with_option; // run from the folder above it, with -f
     bool refused;
 };
-
-constexpr fs::perms private_folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                     | fs::perms::others_read | fs::perms::others_exec;
 
 // A folder `links` holding date.txt as a link to victim.txt beside it, as
 // someone who may write the folder could plant it.
