@@ -104,6 +104,10 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
     }
 
     ASSERT_TRUE(parse_records(folder.read("date.txt")));
+    // Both windows around the append must have been hit, or the runs
+    // showed only half of what they are for.
+    EXPECT_GT(kept_in_flight, 0) << "no kill fell after the record was written";
+    EXPECT_GT(lost_in_flight, 0) << "no kill fell between the student information and the record";
     std::cout << kill_runs << " runs killed (seed " << used_seed << "); killed after the student information: "
               << kept_in_flight << " with the record written, " << lost_in_flight << " before it\n";
 }
