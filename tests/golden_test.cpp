@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/driver.h"
 #include "support/records.h"
@@ -49,6 +51,7 @@ TEST(golden_transcript, whole_test_with_every_kind_of_answer)
     scratch_dir folder;
     launch_options fixed_clock;
     fixed_clock.before_exec = [] {
+        setenv("LC_ALL", std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8" ? "C.UTF-8" : "C", 1);
         setenv("LD_PRELOAD", SUMDRILL_FIXED_CLOCK, 1);
         // A sanitizer build wants its runtime first; the clock comes first.
         const char* asan = std::getenv("ASAN_OPTIONS");
