@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -33,20 +34,20 @@ constexpr option_spec specs[] = {
      [](options& chosen, std::string_view) { set_command(chosen, command::version); }},
 };
 
+const option_spec* find_option(auto matches)
+{
+    const option_spec* found = std::ranges::find_if(specs, matches);
+    return found == std::ranges::end(specs) ? nullptr : found;
+}
+
 const option_spec* find_long(std::string_view name)
 {
-    for (const option_spec& spec : specs)
-        if (spec.long_name == name)
-            return &spec;
-    return nullptr;
+    return find_option([name](const option_spec& spec) { return spec.long_name == name; });
 }
 
 const option_spec* find_short(char name)
 {
-    for (const option_spec& spec : specs)
-        if (spec.short_name != '\0' && spec.short_name == name)
-            return &spec;
-    return nullptr;
+    return find_option([name](const option_spec& spec) { return spec.short_name != '\0' && spec.short_name == name; });
 }
 
 // Help and version end the parsing: what follows them is not looked at,
