@@ -25,6 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace replies;
 
 using ::test_cases::PrintTo;
 
@@ -91,7 +92,6 @@ TEST(answers, that_are_not_numbers_are_wrong_tries)
     program run(folder.path());
     pupil p(run);
     p.start_test();
-    using namespace replies;
     const std::vector<reply> each_question[] = {
         {text_then_right, right},
         {sign_alone_then_right, right},
@@ -316,8 +316,6 @@ TEST_P(end_of_input, ends_the_program_and_adds_no_record)
     ASSERT_TRUE(std::filesystem::is_regular_file(folder / "date.txt"));
     EXPECT_EQ(folder.read("date.txt"), before);
 }
-
-using namespace replies;
 
 INSTANTIATE_TEST_SUITE_P(
     anywhere, end_of_input,
