@@ -55,6 +55,11 @@ stored_record record_of(const plan& who)
     return {who.text1, who.number, planned_total(who), who.text2};
 }
 
+std::string typed_information(const plan& who)
+{
+    return who.text1 + " " + std::to_string(who.number) + "\n" + who.text2 + "\n";
+}
+
 std::string rank_of(int total)
 {
     return total >= 90 ? "SMART" : total >= 80 ? "GOOD" : total >= 70 ? "OK" : total >= 60 ? "PASS" : "TRY AGAIN";
@@ -195,7 +200,7 @@ void pupil::take_test(const plan& who, int last_step)
             return;
     }
     see_total(rank_of(planned_total(who)));
-    type(who.text1 + " " + std::to_string(who.number) + "\n" + who.text2 + "\n");
+    type(typed_information(who));
     if (last_step == information_step)
         return;
     expect("\n");

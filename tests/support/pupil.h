@@ -57,6 +57,8 @@ plan random_plan(std::mt19937& random, std::string text1, std::int32_t number, s
 // The total the plan earns: 10, 7, 5 or no points a question.
 int planned_total(const plan& who);
 stored_record record_of(const plan& who);
+// The student information as the plan's pupil types it, on two lines.
+std::string typed_information(const plan& who);
 
 // The rank the rules give a total, as the end of a test shows it.
 std::string rank_of(int total);
