@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <ostream>
@@ -102,8 +102,9 @@ public:
     void choose(std::string_view choice);
     void start_test();
 
-    // Answers the next question with the tries `given`, in one write. Tries that end
-    // before the question does leave it waiting at its prompt.
+    // Answers the next question with the tries `given`, in one write.
+    // Tries that end before the question does leave it waiting at its
+    // prompt.
     void answer(std::initializer_list<reply> given) { answer(std::vector<reply>(given)); }
     void answer(const std::vector<reply>& given);
 
