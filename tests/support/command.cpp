@@ -35,10 +35,12 @@ bool native_program()
     return command == nullptr || command[0] == '\0';
 }
 
-std::vector<char*> command_argv()
+std::vector<char*> command_argv(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& word : command_words())
+        argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : arguments)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     return argv;

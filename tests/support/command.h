@@ -13,9 +13,10 @@
 // the same transcripts hold for both.
 bool native_program();
 
-// The command line that starts the program under test, ended by a null
-// pointer. Made before a fork, as the child may only exec.
-std::vector<char*> command_argv();
+// The command line that starts the program under test, with `arguments`
+// after its name, ended by a null pointer. Made before a fork, as the
+// child may only exec.
+std::vector<char*> command_argv(const std::vector<std::string>& arguments = {});
 
 // One output stream of the program as the tests compare it. From the
 // Windows program the CR before each LF is stripped, and an LF that comes

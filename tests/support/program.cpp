@@ -93,7 +93,7 @@ bool exited_cleanly(const exit_result& result)
 program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
-    std::vector<char*> argv = command_argv();
+    std::vector<char*> argv = command_argv(options.arguments);
     if (options.link == link_kind::terminal) {
         winsize size{24, 80, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -33,6 +34,8 @@ struct launch_options {
     bool unprivileged = false;
     // Runs in the child just before the program starts (limits, signals).
     std::function<void()> before_exec;
+    // Given to the program after its name.
+    std::vector<std::string> arguments;
 };
 
 // The real program in a folder of the test's own. Through pipes it runs in
@@ -42,7 +45,10 @@ struct launch_options {
 class program {
 public:
     explicit program(const std::filesystem::path& folder, launch_options options = {});
-    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}}) {}
+    program(const std::filesystem::path& folder, link_kind link)
+        : program(folder, launch_options{link, false, {}, {}})
+    {
+    }
     ~program();
     program(const program&) = delete;
     program& operator=(const program&) = delete;
