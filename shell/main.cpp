@@ -6,6 +6,7 @@
 #include "records/clear.h"
 #include "records/record_file.h"
 #include "records/search.h"
+#include "shell/console/encoding.h"
 #include "shell/console/input.h"
 #include "shell/console/terminal.h"
 #include "shell/menu.h"
@@ -66,6 +67,7 @@ int run_menu()
 
 int main(int argc, char** argv)
 {
+    choose_console_encoding();
     const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "sumdrill: %s\n", parsed.error.c_str());

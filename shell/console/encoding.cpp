@@ -1,6 +1,5 @@
 #include "shell/console/encoding.h"
 
-#include <cctype>
 #include <string>
 
 #ifdef _WIN32
@@ -24,7 +23,7 @@ text_encoding from_codeset(const char* codeset)
 {
     std::string name;
     for (const char* c = codeset; *c != '\0'; ++c)
-        name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*c))));
+        name.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
     if (name == "UTF-8")
         return text_encoding::utf8;
     if (name == "GBK" || name == "GB2312" || name == "GB18030")

@@ -54,7 +54,41 @@ bool windows_program()
     return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
 }
 
+// The variables that the driver pins, so that the caller's don't count.
+bool pinned(std::string_view entry)
+{
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_") || name == "TERM" || name == "NO_COLOR"
+           || name == "TMUX";
+}
+
+// The program's environment, as "NAME=value" strings.
+std::vector<std::string> program_environment(const launch_options& options)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!pinned(*entry))
+            entries.emplace_back(*entry);
+    entries.push_back("LC_ALL=" + test_locale());
+    entries.emplace_back("TERM=xterm");
+    for (const auto& [name, value] : options.environment) {
+        std::erase_if(entries, [&name](const std::string& entry) { return entry.starts_with(name + "="); });
+        if (value)
+            entries.push_back(name + "=" + *value);
+    }
+    return entries;
+}
+
 // Made before the fork, as the child may only exec.
+std::vector<char*> pointers_to(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 std::vector<char*> command_argv()
 {
     std::vector<char*> argv;
@@ -77,7 +111,8 @@ void check_launch(const launch_options& options)
                                + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
 }
 
-[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv)
+[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv,
+                               char* const* envp)
 {
     constexpr uid_t nobody = 65534;
     if (options.unprivileged && geteuid() == 0
@@ -87,7 +122,7 @@ void check_launch(const launch_options& options)
         options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
-    execvp(argv[0], argv);
+    execvpe(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -147,6 +182,12 @@ std::string describe(const exit_result& result)
     return std::string("ended by signal ") + strsignal(result.code);
 }
 
+std::string test_locale()
+{
+    const char* locale = std::getenv("SUMDRILL_TEST_LOCALE");
+    return locale != nullptr && locale[0] != '\0' ? locale : "C";
+}
+
 bool native_program()
 {
     const char* command = std::getenv("SUMDRILL_TEST_COMMAND");
@@ -157,13 +198,15 @@ program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
     std::vector<char*> argv = command_argv();
+    std::vector<std::string> environment = program_environment(options);
+    std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
         winsize size{24, 80, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(folder, options, argv.data());
+            exec_program(folder, options, argv.data(), envp.data());
         set_nonblocking(terminal_);
         out_ = terminal_;
         return;
@@ -180,7 +223,7 @@ program::program(const fs::path& folder, launch_options options)
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        exec_program(folder, options, argv.data());
+        exec_program(folder, options, argv.data(), envp.data());
     }
     close(in[0]);
     close(out[1]);

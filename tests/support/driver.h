@@ -3,8 +3,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -57,7 +60,15 @@ struct exit_result {
 
 std::string describe(const exit_result& result);
 
+// The locale the program runs in, as its LC_ALL: that of the environment
+// variable SUMDRILL_TEST_LOCALE, else C. CTest runs the pipe transcripts
+// under C and again under C.UTF-8 (see tests/CMakeLists.txt).
+std::string test_locale();
+
 enum class link_kind { pipes, terminal };
+
+// A variable of the program's environment: a value, or unset.
+using environment_entry = std::pair<std::string, std::optional<std::string>>;
 
 struct launch_options {
     link_kind link = link_kind::pipes;
@@ -66,6 +77,11 @@ struct launch_options {
     bool unprivileged = false;
     // Runs in the child just before the program starts (limits, signals).
     std::function<void()> before_exec;
+    // The program's environment is the tests' own, but with LC_ALL set to
+    // test_locale(), TERM=xterm, and the other locale variables, NO_COLOR
+    // and TMUX unset, so that no caller's setting changes a result; these
+    // entries then change it further.
+    std::vector<environment_entry> environment;
 };
 
 // The real program in a folder of the test's own. Through pipes it runs in
@@ -75,7 +91,7 @@ struct launch_options {
 class program {
 public:
     explicit program(const std::filesystem::path& folder, launch_options options = {});
-    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}}) {}
+    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}, {}}) {}
     ~program();
     program(const program&) = delete;
     program& operator=(const program&) = delete;

@@ -6,9 +6,17 @@
 
 #include <iconv.h>
 
+#include "support/driver.h"
+
+bool utf8_texts()
+{
+    const std::string locale = test_locale();
+    return locale == "C.UTF-8" || locale == "C.utf8" || std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8";
+}
+
 std::string console(std::string_view utf8)
 {
-    if (std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8")
+    if (utf8_texts())
         return std::string(utf8);
 
     iconv_t to_gbk = iconv_open("GBK", "UTF-8");

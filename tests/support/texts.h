@@ -4,9 +4,14 @@
 #include <string>
 #include <string_view>
 
+// Whether the program writes its UTF-8 texts in the test's locale: in
+// C.UTF-8, or in C when that is the build's default.
+bool utf8_texts();
+
 // Turns a text written here in UTF-8 into the bytes the program under test
-// writes for it: GBK for the default build, unchanged for the UTF-8 build.
-// The conversion is iconv's, so no GBK byte in the tests is typed by hand.
+// writes for it: GBK in the C locale of the default build, unchanged where
+// it writes UTF-8. The conversion is iconv's, so no GBK byte in the tests
+// is typed by hand.
 std::string console(std::string_view utf8);
 
 // The screens as the program draws them through pipes (no console control).
