@@ -18,8 +18,9 @@ constexpr text_encoding build_default = SUMDRILL_DEFAULT_UTF8 ? text_encoding::u
 
 text_encoding chosen = build_default;
 
-#ifndef _WIN32
-text_encoding from_codeset(const char* codeset)
+} // namespace
+
+text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise)
 {
     std::string name;
     for (const char* c = codeset; *c != '\0'; ++c)
@@ -28,11 +29,8 @@ text_encoding from_codeset(const char* codeset)
         return text_encoding::utf8;
     if (name == "GBK" || name == "GB2312" || name == "GB18030")
         return text_encoding::gbk;
-    return build_default;
+    return otherwise;
 }
-#endif
-
-} // namespace
 
 void choose_console_encoding()
 {
@@ -44,7 +42,7 @@ void choose_console_encoding()
         chosen = build_default;
         return;
     }
-    chosen = from_codeset(nl_langinfo(CODESET));
+    chosen = encoding_of_codeset(nl_langinfo(CODESET), build_default);
 #endif
 }
 

@@ -16,3 +16,8 @@ void choose_console_encoding();
 
 // The encoding chosen; the build's default before the choice.
 text_encoding console_encoding();
+
+// The texts for a locale's codeset name (nl_langinfo(CODESET)), in any
+// case: UTF-8, or GBK for GBK, GB2312 and GB18030; `otherwise` for any
+// other.
+text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise);

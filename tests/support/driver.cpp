@@ -89,10 +89,12 @@ std::vector<char*> pointers_to(std::vector<std::string>& words)
     return pointers;
 }
 
-std::vector<char*> command_argv()
+std::vector<char*> command_argv(const launch_options& options)
 {
     std::vector<char*> argv;
     for (const std::string& word : command_words())
+        argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : options.arguments)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     return argv;
@@ -197,7 +199,7 @@ bool native_program()
 program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
-    std::vector<char*> argv = command_argv();
+    std::vector<char*> argv = command_argv(options);
     std::vector<std::string> environment = program_environment(options);
     std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {

@@ -82,6 +82,8 @@ struct launch_options {
     // and TMUX unset, so that no caller's setting changes a result; these
     // entries then change it further.
     std::vector<environment_entry> environment;
+    // The program's arguments, after its name.
+    std::vector<std::string> arguments;
 };
 
 // The real program in a folder of the test's own. Through pipes it runs in
@@ -91,7 +93,7 @@ struct launch_options {
 class program {
 public:
     explicit program(const std::filesystem::path& folder, launch_options options = {});
-    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}, {}}) {}
+    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}, {}, {}}) {}
     ~program();
     program(const program&) = delete;
     program& operator=(const program&) = delete;

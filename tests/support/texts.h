@@ -14,9 +14,12 @@ bool utf8_texts();
 // is typed by hand.
 std::string console(std::string_view utf8);
 
+// iconv's GBK for a text written here in UTF-8.
+std::string gbk(std::string_view utf8);
+
 // The screens as the program draws them through pipes (no console control).
 std::string menu_screen();
-std::string rules_screen();
+std::string rules_screen(bool in_utf8 = utf8_texts());
 
 // `text` `times` over, as a screen drawn again and again shows it.
 std::string repeated(std::string_view text, std::size_t times);
