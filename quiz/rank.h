@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 
 // The rank words, best first, and the lowest total that earns each; the
@@ -20,8 +21,7 @@ inline constexpr rank ranks[] = {
 // The rank word that a total earns.
 constexpr const char* rank_word(int total)
 {
-    for (const rank& candidate : ranks)
-        if (total >= candidate.lowest_total)
-            return candidate.word;
-    return ranks[std::size(ranks) - 1].word;
+    const rank* earned = std::find_if(std::begin(ranks), std::end(ranks),
+                                      [total](const rank& candidate) { return total >= candidate.lowest_total; });
+    return earned == std::end(ranks) ? ranks[std::size(ranks) - 1].word : earned->word;
 }

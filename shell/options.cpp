@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -35,18 +36,17 @@ constexpr option_spec specs[] = {
 
 const option_spec* find_long(std::string_view name)
 {
-    for (const option_spec& spec : specs)
-        if (spec.long_name == name)
-            return &spec;
-    return nullptr;
+    const auto* found = std::find_if(std::begin(specs), std::end(specs),
+                                     [name](const option_spec& spec) { return spec.long_name == name; });
+    return found == std::end(specs) ? nullptr : found;
 }
 
 const option_spec* find_short(char name)
 {
-    for (const option_spec& spec : specs)
-        if (spec.short_name != '\0' && spec.short_name == name)
-            return &spec;
-    return nullptr;
+    const auto* found = std::find_if(std::begin(specs), std::end(specs), [name](const option_spec& spec) {
+        return spec.short_name != '\0' && spec.short_name == name;
+    });
+    return found == std::end(specs) ? nullptr : found;
 }
 
 // Help and version end the parsing: what follows them is not looked at,
