@@ -64,8 +64,8 @@ protected:
         folder.write("screenrc", "startup_message off\n");
         folder.write("run.sh", "cd '" + (folder / "run").string() + "' && LC_ALL=C exec '" SUMDRILL_BINARY "'\n");
         // The server's own socket folder and name, and nothing of the
-        // caller's tmux or screen.
-        tmux = "env -u TMUX -u STY TMUX_TMPDIR='" + (folder / "tmux").string() + "' SCREENDIR='"
+        // caller's tmux, screen, colours or locale.
+        tmux = "env -u TMUX -u STY -u NO_COLOR -u LANG -u LC_CTYPE LC_ALL=C.UTF-8 TERM=xterm TMUX_TMPDIR='" + (folder / "tmux").string() + "' SCREENDIR='"
                + (folder / "screens").string() + "' HOME='" + folder.path().string()
                + "' tmux -L sumdrill-test-" + std::to_string(getpid()) + " -f /dev/null";
         const std::string shell = "sh '" + (folder / "run.sh").string() + "'";
