@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/console/encoding.h"
 #include "shell/console/terminal.h"
+#include "shell/console/texts.h"
 
 namespace {
 
@@ -191,6 +193,39 @@ void redirected()
     CloseHandle(nowhere);
 }
 
+// The texts follow the console's output code page, which the program reads
+// and leaves as it is: written on a console of that code page, they show
+// as the Chinese characters they are.
+void texts_by_code_page()
+{
+    const UINT found = GetConsoleOutputCP();
+    const struct {
+        UINT code_page;
+        text_encoding encoding;
+        const char* name;
+    } pages[] = {{936, text_encoding::gbk, "GBK"}, {65001, text_encoding::utf8, "UTF-8"}};
+    for (const auto& page : pages) {
+        const std::string on = "code page " + std::to_string(page.code_page);
+        if (!SetConsoleOutputCP(page.code_page) || GetConsoleOutputCP() != page.code_page) {
+            std::fprintf(report, "not checked: the console would not take %s\n", on.c_str());
+            continue;
+        }
+        choose_console_encoding();
+        check(console_encoding() == page.encoding, on + ": the " + page.name + " texts");
+        check(GetConsoleOutputCP() == page.code_page, on + ": the code page is left as it was");
+
+        set_colour(menu_colours);
+        clear_screen();
+        put(texts().rank_heading);
+        wchar_t shown[3] = {};
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(screen, shown, 2, COORD{0, 0}, &got);
+        check(got == 2 && shown[0] == 0x603B && shown[1] == 0x5206,
+              on + ": the heading shows as its two characters (" + hex(shown[0]) + " " + hex(shown[1]) + ")");
+    }
+    SetConsoleOutputCP(found);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,6 +247,7 @@ int main(int argc, char** argv)
     colours_and_clearing();
     key_wait();
     redirected();
+    texts_by_code_page();
     std::fprintf(report, "%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
