@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <iterator>
 
 // The rank words, best first, and the lowest total that earns each; the
 // last one is every total below the others.
@@ -21,7 +20,5 @@ inline constexpr rank ranks[] = {
 // The rank word that a total earns.
 constexpr const char* rank_word(int total)
 {
-    const rank* earned = std::find_if(std::begin(ranks), std::end(ranks),
-                                      [total](const rank& candidate) { return total >= candidate.lowest_total; });
-    return earned == std::end(ranks) ? ranks[std::size(ranks) - 1].word : earned->word;
+    return std::ranges::find_if(ranks, [total](const rank& r) { return total >= r.lowest_total; })->word;
 }

@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "quiz/test.h"
 #include "records/clear.h"
+#include "records/import.h"
 #include "records/record_file.h"
 #include "records/search.h"
 #include "shell/console/encoding.h"
@@ -63,6 +65,20 @@ int run_menu()
     return 0;
 }
 
+int import_command(const std::string& old_file)
+{
+    const import_result imported = import_old_records(old_file);
+    if (!imported.ok) {
+        std::fprintf(stderr, "sumdrill: %s\n", imported.error.c_str());
+        return 1;
+    }
+    // The records are in the file now, whether this line can be written or
+    // not: a status of failure would have them imported again.
+    std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
+                imported.added == 1 ? "" : "s", record_file_path().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +101,8 @@ int main(int argc, char** argv)
     case command::version:
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
+    case command::import_records:
+        return import_command(chosen.old_file);
     case command::menu:
         break;
     }

@@ -5,15 +5,15 @@
 
 namespace {
 
-enum class argument {
+enum class argument : unsigned char {
     none,
     required, // -f FILE, -fFILE, --file=FILE, --file FILE
 };
 
 struct option_spec {
     char short_name; // '\0': none
-    std::string_view long_name;
     argument takes;
+    std::string_view long_name;
     std::string_view argument_name;
     std::string_view help;
     void (*apply)(options& chosen, std::string_view value);
@@ -26,27 +26,33 @@ void set_command(options& chosen, command what)
 
 // Every option the program knows; the usage is made from this table too.
 constexpr option_spec specs[] = {
-    {'f', "file", argument::required, "FILE", "use FILE as the record file, in place of date.txt",
+    {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_file = value; }},
-    {'h', "help", argument::none, "", "print this usage and exit",
+    {'\0', argument::required, "import", "OLDFILE", "import the records of the old program's OLDFILE",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, command::import_records);
+         chosen.old_file = value;
+     }},
+    {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
-    {'V', "version", argument::none, "", "print the version and exit",
+    {'V', argument::none, "version", "", "print the version and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::version); }},
 };
 
+const option_spec* find_option(auto matches)
+{
+    const option_spec* found = std::ranges::find_if(specs, matches);
+    return found == std::ranges::end(specs) ? nullptr : found;
+}
+
 const option_spec* find_long(std::string_view name)
 {
-    const auto* found = std::find_if(std::begin(specs), std::end(specs),
-                                     [name](const option_spec& spec) { return spec.long_name == name; });
-    return found == std::end(specs) ? nullptr : found;
+    return find_option([name](const option_spec& spec) { return spec.long_name == name; });
 }
 
 const option_spec* find_short(char name)
 {
-    const auto* found = std::find_if(std::begin(specs), std::end(specs), [name](const option_spec& spec) {
-        return spec.short_name != '\0' && spec.short_name == name;
-    });
-    return found == std::end(specs) ? nullptr : found;
+    return find_option([name](const option_spec& spec) { return spec.short_name != '\0' && spec.short_name == name; });
 }
 
 // Help and version end the parsing: what follows them is not looked at,

@@ -10,11 +10,13 @@ enum class command {
     menu,
     help,
     version,
+    import_records, // --import=OLDFILE
 };
 
 struct options {
     command what = command::menu;
     std::string record_file; // empty: the default
+    std::string old_file;    // for import_records
 };
 
 struct parsed_options {
