@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,6 +12,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using ::test_cases::PrintTo;
 
 const std::string usage = "usage: sumdrill [options]\n"
@@ -18,6 +21,7 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "\n"
                           "options:\n"
                           "  -f, --file=FILE       use FILE as the record file, in place of date.txt\n"
+                          "      --import=OLDFILE  import the records of the old program's OLDFILE\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using ::test_cases::PrintTo;
 
 bool installed(const char* command)
@@ -53,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        SKIP_UNLESS_NATIVE_PROGRAM();
         for (const char* needed : {"tmux", "screen", "timeout"})
             if (!installed(needed))
                 GTEST_SKIP() << needed << " is not installed (Debian package " << needed
@@ -62,7 +65,8 @@ protected:
         std::filesystem::create_directory(folder / "screens");
         std::filesystem::permissions(folder / "screens", std::filesystem::perms::owner_all);
         folder.write("screenrc", "startup_message off\n");
-        folder.write("run.sh", "cd '" + (folder / "run").string() + "' && LC_ALL=C exec '" SUMDRILL_BINARY "'\n");
+        folder.write("run.sh", "cd '" + (folder / "run").string() + "' && LC_ALL=C exec '"
+                                   + std::string(command_argv()[0]) + "'\n");
         // The server's own socket folder and name, and nothing of the
         // caller's tmux, screen, colours or locale.
         tmux = "env -u TMUX -u STY -u NO_COLOR -u LANG -u LC_CTYPE LC_ALL=C.UTF-8 TERM=xterm TMUX_TMPDIR='" + (folder / "tmux").string() + "' SCREENDIR='"

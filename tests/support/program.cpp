@@ -49,10 +49,11 @@ std::vector<std::string> program_environment(const launch_options& options)
             entries.emplace_back(*entry);
     entries.push_back("LC_ALL=" + test_locale());
     entries.emplace_back("TERM=xterm");
-    for (const auto& [name, value] : options.environment) {
-        std::erase_if(entries, [&name](const std::string& entry) { return entry.starts_with(name + "="); });
-        if (value)
-            entries.push_back(name + "=" + *value);
+    for (const environment_entry& entry : options.environment) {
+        const std::string prefix = entry.first + "=";
+        std::erase_if(entries, [&prefix](const std::string& kept) { return kept.starts_with(prefix); });
+        if (entry.second)
+            entries.push_back(prefix + *entry.second);
     }
     return entries;
 }
