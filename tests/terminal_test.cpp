@@ -122,7 +122,8 @@ launch_options on_a_terminal_with(std::vector<environment_entry> environment)
 struct key_case {
     const char* name;
     std::string key;
-    const char* locale;
+    const char* locale; // C or C.UTF-8
+    bool gbk = false;   // a GBK character, for a program that writes GBK
 };
 
 class key_press : public on_a_terminal, public testing::WithParamInterface<key_case> {
@@ -134,7 +135,9 @@ TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
 {
     run.send("1\n");
     ASSERT_TRUE(waiting_for_key(run)) << run.output();
-    const bool utf8 = std::string_view(GetParam().locale) == "C.UTF-8";
+    const bool utf8 = utf8_texts_in(GetParam().locale);
+    if (utf8 && GetParam().gbk)
+        GTEST_SKIP() << "the program writes UTF-8 in " << GetParam().locale << ": the build's default is UTF-8";
     const std::string rules = on_terminal(rules_screen(utf8));
     ASSERT_TRUE(run.wait_for(rules)) << run.output();
     const std::size_t mark = run.output().find(rules) + rules.size();
@@ -156,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                     key_case{"stop_output", "\x13", "C"}, key_case{"start_output", "\x11", "C"},
                     // 好 in GBK: its second byte is no UTF-8 lead; and 学, whose
                     // second and third bytes are a GBK character of their own.
-                    key_case{"gbk_ideograph", gbk("好"), "C"}, key_case{"alt_gbk_ideograph", "\033" + gbk("好"), "C"},
+                    key_case{"gbk_ideograph", gbk("好"), "C", true},
+                    key_case{"alt_gbk_ideograph", "\033" + gbk("好"), "C", true},
                     key_case{"utf8_letter", "é", "C.UTF-8"}, key_case{"utf8_ideograph", "学", "C.UTF-8"},
                     key_case{"alt_utf8_ideograph", "\033学", "C.UTF-8"},
                     key_case{"utf8_four_bytes", "😀", "C.UTF-8"}),

@@ -8,10 +8,14 @@
 
 #include "support/driver.h"
 
+bool utf8_texts_in(std::string_view locale)
+{
+    return locale == "C.UTF-8" || locale == "C.utf8" || std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8";
+}
+
 bool utf8_texts()
 {
-    const std::string locale = test_locale();
-    return locale == "C.UTF-8" || locale == "C.utf8" || std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8";
+    return utf8_texts_in(test_locale());
 }
 
 std::string console(std::string_view utf8)

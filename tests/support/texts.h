@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-// Whether the program writes its UTF-8 texts in the test's locale: in
-// C.UTF-8, or in C when that is the build's default.
+// Whether the program writes its UTF-8 texts in a locale, C or C.UTF-8:
+// in C.UTF-8, or in C when that is the build's default. utf8_texts() is
+// for the test's locale.
+bool utf8_texts_in(std::string_view locale);
 bool utf8_texts();
 
 // Turns a text written here in UTF-8 into the bytes the program under test
