@@ -50,3 +50,13 @@ text_encoding console_encoding()
 {
     return chosen;
 }
+
+int character_tail_length(unsigned char lead)
+{
+    if (chosen == text_encoding::gbk)
+        return lead >= 0x81 && lead <= 0xFE ? 1 : 0;
+    return lead >= 0xC2 && lead <= 0xDF   ? 1
+           : lead >= 0xE0 && lead <= 0xEF ? 2
+           : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                          : 0;
+}

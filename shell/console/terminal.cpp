@@ -209,20 +209,9 @@ int read_byte(int timeout_ms)
     }
 }
 
-// The bytes that follow `lead` in one character of the console's encoding.
-int tail_length(int lead)
-{
-    if (console_encoding() == text_encoding::gbk)
-        return lead >= 0x81 && lead <= 0xFE ? 1 : 0;
-    return lead >= 0xC2 && lead <= 0xDF   ? 1
-           : lead >= 0xE0 && lead <= 0xEF ? 2
-           : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                          : 0;
-}
-
 void take_character_tail(int lead)
 {
-    int tail = tail_length(lead);
+    int tail = character_tail_length(static_cast<unsigned char>(lead));
     while (tail-- > 0 && read_byte(follow_ms) >= 0) {
     }
 }

@@ -226,6 +226,27 @@ void texts_by_code_page()
     SetConsoleOutputCP(found);
 }
 
+// A GBK character is two codes of _getch, both of the one key press.
+void character_key()
+{
+    const UINT found = GetConsoleOutputCP();
+    if (!SetConsoleOutputCP(936)) {
+        std::fprintf(report, "not checked: a GBK key, as the console would not take code page 936\n");
+        return;
+    }
+    choose_console_encoding();
+    FlushConsoleInputBuffer(keyboard);
+    // 好 in GBK, a byte a key event, as a console of code page 936 types it.
+    press(0, static_cast<char>(0xBA));
+    press(0, static_cast<char>(0xC3));
+    press('X', 'x');
+    wait_for_key();
+    const int next = next_key();
+    check(next == 'x', "key wait takes a GBK character whole, and only it (next: " + std::to_string(next) + ")");
+    SetConsoleOutputCP(found);
+    choose_console_encoding();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,6 +269,7 @@ int main(int argc, char** argv)
     key_wait();
     redirected();
     texts_by_code_page();
+    character_key();
     std::fprintf(report, "%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
