@@ -77,6 +77,9 @@ lint=$(mandoc -T lint -W warning docs/sumdrill.6 2>&1) || fail "mandoc: $lint"
 lint=$(mandoc -T lint -W all docs/sumdrill.6 2>&1 | grep -F ': STYLE: ' \
     | grep -vF 'STYLE: operating system explicitly specified: Os sumdrill' || true)
 [ -z "$lint" ] || fail "mandoc: $lint"
-lint=$(groff -ww -z -mandoc docs/sumdrill.6 2>&1)
+# As man formats it: through preconv, for a UTF-8 terminal, as the manual
+# quotes the screens' Chinese texts (groff's default device has no glyphs
+# for them).
+lint=$(groff -k -Tutf8 -ww -z -mandoc docs/sumdrill.6 2>&1)
 [ -z "$lint" ] || fail "groff: $lint"
-echo "manual: mandoc -T lint (but for the footer's .Os) and groff -ww clean"
+echo "manual: mandoc -T lint (but for the footer's .Os) and groff -ww -k -Tutf8 clean"

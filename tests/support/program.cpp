@@ -88,11 +88,13 @@ void check_launch(const launch_options& options)
     if (options.unprivileged && geteuid() == 0
         && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
         _exit(125);
+    // The hook sees, and may change, the environment the program gets.
+    environ = const_cast<char**>(envp);
     if (options.before_exec)
         options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
-    execvpe(argv[0], argv, envp);
+    execvp(argv[0], argv);
     _exit(127);
 }
 
