@@ -64,7 +64,9 @@ protected:
         std::filesystem::create_directory(folder / "tmux");
         std::filesystem::create_directory(folder / "screens");
         std::filesystem::permissions(folder / "screens", std::filesystem::perms::owner_all);
-        folder.write("screenrc", "startup_message off\n");
+        // Without autodetach, screen ends with the pane rather than
+        // living on, detached, with the program in it.
+        folder.write("screenrc", "startup_message off\nautodetach off\n");
         folder.write("run.sh", "cd '" + (folder / "run").string() + "' && LC_ALL=C exec '"
                                    + std::string(command_argv()[0]) + "'\n");
         // The server's own socket folder and name, and nothing of the
@@ -74,7 +76,8 @@ protected:
                + "' tmux -L sumdrill-test-" + std::to_string(getpid()) + " -f /dev/null";
         const std::string shell = "sh '" + (folder / "run.sh").string() + "'";
         const std::string command = GetParam().in_screen
-                                        ? "env -u TMUX screen -c '" + (folder / "screenrc").string() + "' " + shell
+                                        ? "env -u TMUX screen -S sumdrill-test -c '" + (folder / "screenrc").string()
+                                              + "' " + shell
                                         : shell;
         ASSERT_EQ(std::system(("timeout 10 " + tmux + " new-session -d -x 80 -y 24 \"" + command
                                + "\" </dev/null >/dev/null 2>&1")
@@ -84,8 +87,13 @@ protected:
 
     void TearDown() override
     {
-        if (!tmux.empty())
-            std::system(("timeout 10 " + tmux + " kill-server </dev/null >/dev/null 2>&1").c_str());
+        if (tmux.empty())
+            return;
+        if (GetParam().in_screen)
+            std::system(("timeout 10 env SCREENDIR='" + (folder / "screens").string()
+                         + "' screen -S sumdrill-test -X quit </dev/null >/dev/null 2>&1")
+                            .c_str());
+        std::system(("timeout 10 " + tmux + " kill-server </dev/null >/dev/null 2>&1").c_str());
     }
 
     std::string colours() { return output_of(tmux + " display-message -p '#{pane_fg} #{pane_bg}'"); }
