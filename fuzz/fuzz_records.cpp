@@ -21,6 +21,7 @@
 #include "records/record_file.h"
 #include "records/search.h"
 #include "records/student.h"
+#include "shell/console/encoding.h"
 
 namespace {
 
@@ -199,6 +200,10 @@ void check_search(const std::vector<expected_record>& expected, std::uint8_t whi
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The search's texts are checked in UTF-8.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    choose_console_encoding();
+    CHECK(console_encoding() == text_encoding::utf8);
     memory_file = memfd_create("date.txt", MFD_CLOEXEC);
     CHECK(memory_file >= 0);
     use_record_file("/proc/self/fd/" + std::to_string(memory_file));

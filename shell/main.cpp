@@ -8,6 +8,7 @@
 #include "records/import.h"
 #include "records/record_file.h"
 #include "records/search.h"
+#include "shell/console/encoding.h"
 #include "shell/console/input.h"
 #include "shell/console/terminal.h"
 #include "shell/menu.h"
@@ -84,6 +85,7 @@ int import_command(const std::string& old_file)
 int main(int argc, char** argv)
 {
     open_missing_standard_streams();
+    choose_console_encoding();
     const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "sumdrill: %s\n", parsed.error.c_str());

@@ -13,6 +13,11 @@
 // the same transcripts hold for both.
 bool native_program();
 
+// The locale the program runs in, as its LC_ALL: that of the environment
+// variable SUMDRILL_TEST_LOCALE, else C. CTest runs the pipe transcripts
+// in C and again in C.UTF-8 (see tests/CMakeLists.txt).
+std::string test_locale();
+
 // The command line that starts the program under test, with `arguments`
 // after its name, ended by a null pointer. Made before a fork, as the
 // child may only exec.
