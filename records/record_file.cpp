@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -56,14 +57,21 @@ bool make_blocking(int fd)
 
 // Opens the record file, which has to be a regular file: on a FIFO the
 // open or the first read would wait for ever, and a device holds no
-// records. Returns the descriptor, or -1.
-int open_record_file(int flags)
+// records. Returns the descriptor, or -1, with the reason in `why` when
+// it is given.
+int open_record_file(int flags, std::string* why = nullptr)
 {
     int fd = ::open(record_file_path().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
-    if (fd < 0)
+    if (fd < 0) {
+        if (why)
+            *why = std::strerror(errno);
         return -1;
+    }
     struct stat status{};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !make_blocking(fd)) {
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular || !make_blocking(fd)) {
+        if (why)
+            *why = regular ? std::strerror(errno) : "not a regular file";
         ::close(fd);
         return -1;
     }
@@ -168,7 +176,19 @@ record_reader::~record_reader()
 
 bool record_reader::open()
 {
-    fd_ = open_record_file(O_RDWR);
+    return open_with(O_RDWR);
+}
+
+bool record_reader::open_to_read()
+{
+    return open_with(O_RDONLY);
+}
+
+bool record_reader::open_with(int flags)
+{
+    failure_.clear();
+    short_tail_ = 0;
+    fd_ = open_record_file(flags, &failure_);
     ended_ = false;
     if (fd_ < 0)
         return false;
@@ -205,9 +225,12 @@ std::span<const unsigned char> record_reader::next_records()
     // After a short block the file has ended; a piece of a record read
     // there must not be taken for the start of one if the file grows.
     ended_ = got < static_cast<ssize_t>(block_size);
+    if (got < 0)
+        failure_ = std::strerror(errno);
     if (got <= 0)
         return {};
-    std::size_t whole = static_cast<std::size_t>(got) / record_size * record_size;
+    short_tail_ = static_cast<std::size_t>(got) % record_size;
+    std::size_t whole = static_cast<std::size_t>(got) - short_tail_;
     return {block_.get(), whole};
 }
 

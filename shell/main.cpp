@@ -4,8 +4,11 @@
 
 #include "quiz/test.h"
 #include "records/clear.h"
+#include "records/export.h"
 #include "records/record_file.h"
+#include "records/report.h"
 #include "records/search.h"
+#include "shell/console/encoding.h"
 #include "shell/console/input.h"
 #include "shell/console/terminal.h"
 #include "shell/menu.h"
@@ -62,6 +65,15 @@ int run_menu()
     return 0;
 }
 
+// A report reaches a terminal as wide as it is, and anything else as 80
+// columns.
+int report_columns()
+{
+    constexpr int usual_columns = 80;
+    const int columns = output_columns();
+    return columns > 0 ? columns : usual_columns;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +95,13 @@ int main(int argc, char** argv)
     case command::version:
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
+    case command::export_records:
+        return export_records();
+    case command::report_text:
+        choose_console_encoding();
+        return print_report(report_format::text, console_encoding(), report_columns());
+    case command::report_html:
+        return print_report(report_format::html, console_encoding(), report_columns());
     case command::menu:
         break;
     }

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <span>
 #include <string_view>
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 enum class argument {
     none,
     required, // -f FILE, -fFILE, --file=FILE, --file FILE
+    optional, // --report or --report=html; never the next word
 };
 
 struct option_spec {
@@ -16,6 +18,7 @@ struct option_spec {
     std::string_view argument_name;
     std::string_view help;
     void (*apply)(options& chosen, std::string_view value);
+    std::span<const std::string_view> values = {}; // the values it takes; empty: any
 };
 
 void set_command(options& chosen, command what)
@@ -23,10 +26,19 @@ void set_command(options& chosen, command what)
     chosen.what = what;
 }
 
+constexpr std::string_view report_formats[] = {"text", "html"};
+
 // Every option the program knows; the usage is made from this table too.
 constexpr option_spec specs[] = {
     {'f', "file", argument::required, "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_file = value; }},
+    {'\0', "export", argument::none, "", "write every record as CSV (UTF-8) and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
+    {'\0', "report", argument::optional, "FORMAT", "write the class report, as text or html, and exit",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, value == "html" ? command::report_html : command::report_text);
+     },
+     report_formats},
     {'h', "help", argument::none, "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
     {'V', "version", argument::none, "", "print the version and exit",
@@ -49,6 +61,25 @@ const option_spec* find_short(char name)
     return nullptr;
 }
 
+// The values an option takes, for its message: "text or html".
+std::string listed(std::span<const std::string_view> values)
+{
+    std::string list;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + std::string(values[i]);
+    return list;
+}
+
+bool takes_value(const option_spec& spec, std::string_view value)
+{
+    if (spec.values.empty())
+        return true;
+    for (std::string_view each : spec.values)
+        if (each == value)
+            return true;
+    return false;
+}
+
 // Help and version end the parsing: what follows them is not looked at,
 // so `sumdrill --help --bogus` still helps.
 bool ends_parsing(const options& chosen)
@@ -66,6 +97,7 @@ parsed_options parse_options(std::span<char* const> arguments)
         return parsed;
     };
 
+    std::string action_shown; // the option that chose the action, for messages
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
         const option_spec* spec = nullptr;
@@ -103,6 +135,8 @@ parsed_options parse_options(std::span<char* const> arguments)
             return fail("unexpected argument '" + std::string(word) + "'");
         }
 
+        if (spec->takes == argument::optional && has_value && !takes_value(*spec, value))
+            return fail("option '" + shown + "' takes " + listed(spec->values) + ", not '" + std::string(value) + "'");
         if (spec->takes == argument::required && !has_value) {
             if (i + 1 == arguments.size())
                 return fail("option '" + shown + "' needs an argument");
@@ -110,7 +144,13 @@ parsed_options parse_options(std::span<char* const> arguments)
         }
         if (spec->takes == argument::required && value.empty())
             return fail("option '" + shown + "' needs an argument");
+        const command before = parsed.chosen.what;
         spec->apply(parsed.chosen, value);
+        // Two actions in one run would leave one of them undone.
+        if (before != command::menu && parsed.chosen.what != before && !ends_parsing(parsed.chosen))
+            return fail("option '" + shown + "' can't be used with '" + action_shown + "'");
+        if (parsed.chosen.what != before)
+            action_shown = shown;
     }
     return parsed;
 }
@@ -131,6 +171,8 @@ void print_usage(std::FILE* out)
         left += "--" + std::string(spec.long_name);
         if (spec.takes == argument::required)
             left += "=" + std::string(spec.argument_name);
+        if (spec.takes == argument::optional)
+            left += "[=" + std::string(spec.argument_name) + "]";
         std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(spec.help.size()), spec.help.data());
     }
 }

@@ -72,3 +72,12 @@ void wait_for_key()
     if (key == 0 || key == 0xE0)
         _getch();
 }
+
+int output_columns()
+{
+    HANDLE out = output_console();
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!out || !GetConsoleScreenBufferInfo(out, &screen))
+        return 0;
+    return screen.srWindow.Right - screen.srWindow.Left + 1;
+}
