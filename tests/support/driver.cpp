@@ -48,20 +48,52 @@ const std::vector<std::string>& command_words()
     return words;
 }
 
+} // namespace
+
 bool windows_program()
 {
     const std::string& last = command_words().back();
     return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
 }
 
+namespace {
+
 // Made before the fork, as the child may only exec.
-std::vector<char*> command_argv()
+std::vector<char*> command_argv(const launch_options& options)
 {
     std::vector<char*> argv;
     for (const std::string& word : command_words())
         argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : options.arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     return argv;
+}
+
+// The tests' environment with the launch's variables in place of theirs.
+std::vector<std::string> command_environment(const launch_options& options)
+{
+    std::vector<std::string> variables;
+    auto name_of = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
+    for (char** at = environ; *at; ++at) {
+        std::string variable = *at;
+        bool replaced = false;
+        for (const std::string& given : options.environment)
+            replaced = replaced || name_of(given) == name_of(variable);
+        if (!replaced)
+            variables.push_back(std::move(variable));
+    }
+    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+    return variables;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 void check_launch(const launch_options& options)
@@ -77,7 +109,8 @@ void check_launch(const launch_options& options)
                                + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
 }
 
-[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv)
+[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv,
+                               char* const* envp)
 {
     constexpr uid_t nobody = 65534;
     if (options.unprivileged && geteuid() == 0
@@ -87,7 +120,7 @@ void check_launch(const launch_options& options)
         options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
-    execvp(argv[0], argv);
+    execvpe(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -156,14 +189,16 @@ bool native_program()
 program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
-    std::vector<char*> argv = command_argv();
+    std::vector<char*> argv = command_argv(options);
+    std::vector<std::string> environment = command_environment(options);
+    std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
-        winsize size{24, 80, 0, 0};
+        winsize size{24, options.columns, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(folder, options, argv.data());
+            exec_program(folder, options, argv.data(), envp.data());
         set_nonblocking(terminal_);
         out_ = terminal_;
         return;
@@ -180,7 +215,7 @@ program::program(const fs::path& folder, launch_options options)
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        exec_program(folder, options, argv.data());
+        exec_program(folder, options, argv.data(), envp.data());
     }
     close(in[0]);
     close(out[1]);

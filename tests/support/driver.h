@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 // the same transcripts hold for both, and marks an LF that comes without
 // its CR. Other bytes are kept as they come.
 bool native_program();
+
+// True when the program under test is the Windows one (a .exe under wine).
+bool windows_program();
 
 // For a test that needs what only the native program can be given: a
 // pseudo-terminal, another user, or a hook before it starts (limits,
@@ -66,6 +70,12 @@ struct launch_options {
     bool unprivileged = false;
     // Runs in the child just before the program starts (limits, signals).
     std::function<void()> before_exec;
+    // The program's arguments, after its name.
+    std::vector<std::string> arguments;
+    // Variables set for the program, as NAME=VALUE, over the tests' own.
+    std::vector<std::string> environment;
+    // The pseudo-terminal's width.
+    unsigned short columns = 80;
 };
 
 // The real program in a folder of the test's own. Through pipes it runs in
@@ -75,7 +85,7 @@ struct launch_options {
 class program {
 public:
     explicit program(const std::filesystem::path& folder, launch_options options = {});
-    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}}) {}
+    program(const std::filesystem::path& folder, link_kind link) : program(folder, launch_options{link, false, {}, {}, {}, 80}) {}
     ~program();
     program(const program&) = delete;
     program& operator=(const program&) = delete;

@@ -9,6 +9,9 @@
 // The conversion is iconv's, so no GBK byte in the tests is typed by hand.
 std::string console(std::string_view utf8);
 
+// A text written here in UTF-8, in GBK, whatever the build.
+std::string gbk(std::string_view utf8);
+
 // The screens as the program draws them through pipes (no console control).
 std::string menu_screen();
 std::string rules_screen();
