@@ -13,6 +13,12 @@
 #include <vector>
 
 #include <filesystem>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -598,5 +604,129 @@ TEST_P(terminal_widths, chart_fills_the_terminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(columns, terminal_widths, testing::Values(50, 80, 132));
+
+// A real browser, headless: Debian's chromium. Returns its path, or
+// nothing when there is none.
+std::optional<std::string> find_browser()
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        for (const char* name : {"chromium", "chromium-browser"}) {
+            const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+            if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
+                return candidate.string();
+        }
+    return std::nullopt;
+}
+
+// Runs the browser on the page with one more switch, its standard output
+// into `out`, killing it after a minute. Returns whether it ended well.
+bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
+                 const std::string& out)
+{
+    std::vector<std::string> words = {browser, "--headless", "--disable-gpu", "--no-first-run",
+                                      "--disable-background-networking", "--disable-component-update",
+                                      "--disable-sync", "--user-data-dir=" + (folder / "profile").string(),
+                                      "--window-size=1000,1400", what,
+                                      "file://" + (folder / "report.html").string()};
+    if (geteuid() == 0)
+        words.insert(words.begin() + 1, "--no-sandbox"); // its sandbox refuses to run as root
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errors = open((folder / "browser.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (to < 0 || errors < 0 || nothing < 0)
+            _exit(126);
+        dup2(nothing, STDIN_FILENO);
+        dup2(to, STDOUT_FILENO);
+        dup2(errors, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return false;
+    for (int waited_ms = 0;; waited_ms += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (waited_ms > 60000) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        usleep(20000);
+    }
+}
+
+struct picture {
+    std::size_t pixels = 0;
+    std::size_t colours = 0;
+    std::size_t unlike_the_first = 0; // pixels of another colour than the top left one
+};
+
+std::optional<picture> look_at(const std::string& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str()))
+        return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return std::nullopt;
+    picture seen;
+    std::set<std::uint32_t> colours;
+    const auto colour_at = [&rgb](std::size_t i) {
+        return static_cast<std::uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+    };
+    seen.pixels = rgb.size() / 3;
+    for (std::size_t i = 0; i < seen.pixels; ++i) {
+        colours.insert(colour_at(i));
+        seen.unlike_the_first += colour_at(i) != colour_at(0);
+    }
+    seen.colours = colours.size();
+    return seen;
+}
+
+// The browser builds the page's table and chart, and draws them.
+TEST_F(reports, browser_shows_the_table_and_the_chart)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    const std::optional<std::string> browser = find_browser();
+    if (!browser)
+        GTEST_SKIP() << "no chromium on PATH (.ci/run installs Debian's chromium)";
+    folder.write("class.dat", fixture_file());
+    folder.write("report.html", output_of({"-f", "class.dat", "--report=html"}));
+
+    ASSERT_TRUE(run_browser(*browser, folder, "--dump-dom", (folder / "dom.html").string()))
+        << folder.read("browser.log");
+    const std::string dom = folder.read("dom.html");
+    const parsed_page page(dom);
+    ASSERT_TRUE(page.ok()) << dom;
+    const expected_report want = expect_report(fixture());
+    const auto rows = student_rows(page);
+    ASSERT_EQ(rows.size(), want.students.size()) << dom;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], row_of(want.students[i]));
+    EXPECT_EQ(page.find("rect", "bar").size(), want.bands.size()) << dom;
+    EXPECT_TRUE(page.find("script").empty());
+
+    const std::string shot = (folder / "report.png").string();
+    ASSERT_TRUE(run_browser(*browser, folder, "--screenshot=" + shot, (folder / "screenshot.out").string()))
+        << folder.read("browser.log");
+    const std::optional<picture> seen = look_at(shot);
+    ASSERT_TRUE(seen) << "no PNG at " << shot;
+    EXPECT_EQ(seen->pixels, 1000u * 1400u);
+    EXPECT_GT(seen->colours, 2u);
+    // Text, rules and bars cover well over a hundredth of the page.
+    EXPECT_GT(seen->unlike_the_first, seen->pixels / 100);
+}
 
 } // namespace
