@@ -1,6 +1,10 @@
 #include "records/export.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,77 +30,181 @@ constexpr std::string_view header = "first_word,number,second_word,score\r\n";
 // injection).
 bool looks_like_formula(std::string_view word)
 {
-    return !word.empty() && std::string_view("=+-@\t\r").find(word.front()) != std::string_view::npos;
+    if (word.empty())
+        return false;
+    switch (word.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
 }
 
-void put_word(std::string& out, std::string_view stored)
+// The bytes that a field takes as they are: printable ASCII but for the
+// quote and the comma. Most words are nothing else.
+constexpr auto plain_bytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7f; ++c)
+        plain[c] = c != '"' && c != ',';
+    return plain;
+}();
+
+// A line takes at most two words of 99 bytes, each byte as up to three
+// bytes of UTF-8 (U+FFFD), with quotes, and two numbers.
+constexpr std::size_t line_room = 1024;
+constexpr std::size_t buffer_size = 1 << 16;
+
+// Each of these writes at `to` and returns the end of what it wrote. They
+// work on a pointer of their own, not on a buffer object, as that is what
+// lets the compiler keep the place in a register.
+
+char* put(char* to, std::string_view text)
+{
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+// The digits of the numbers met lately. A class has few student numbers
+// and scores, and writing a number's digits anew costs more than the rest
+// of its line.
+class number_digits {
+public:
+    char* put(char* to, std::int32_t value)
+    {
+        if (value >= 0 && value < 10) {
+            *to = static_cast<char>('0' + value);
+            return to + 1;
+        }
+        entry& known = entries_[(static_cast<std::uint32_t>(value) * 0x9e3779b1u) >> (32 - entry_bits)];
+        if (known.size == 0 || known.value != value) {
+            known.value = value;
+            known.size = static_cast<unsigned char>(
+                std::to_chars(known.digits, known.digits + sizeof known.digits, value).ptr - known.digits);
+        }
+        std::memcpy(to, known.digits, sizeof known.digits);
+        return to + known.size;
+    }
+
+private:
+    static constexpr int entry_bits = 10;
+    struct entry {
+        std::int32_t value = 0;
+        unsigned char size = 0; // 0: nothing here yet
+        char digits[11] = {};   // "-2147483648" at most
+    };
+    std::array<entry, 1 << entry_bits> entries_{};
+};
+
+// True when all eight bytes are plain; any byte that is not makes one of
+// the terms non-zero (borrows and carries start only at such a byte).
+bool plain_chunk(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = ones << 7;
+    auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (x - ones * 0x20) & ~x & highs;
+    const std::uint64_t past_tilde = ((x + ones) | x) & highs;
+    return (below_space | past_tilde | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * ','))) == 0;
+}
+
+// A word that is not plain ASCII, or looks like a formula: in UTF-8,
+// quoted when it must be, with its leading quote.
+char* put_other_word(char* to, std::string_view stored)
 {
     const std::string word = word_as_utf8(stored);
     const bool quoted = word.find_first_of(",\"\r\n") != std::string::npos;
     if (quoted)
-        out += '"';
+        *to++ = '"';
     if (looks_like_formula(word))
-        out += '\'';
+        *to++ = '\'';
     for (char c : word) {
         if (c == '"')
-            out += '"';
-        out += c;
+            *to++ = '"';
+        *to++ = c;
     }
     if (quoted)
-        out += '"';
+        *to++ = '"';
+    return to;
 }
 
-void put_number(std::string& out, std::int32_t value)
+inline char* put_word(char* to, std::string_view stored)
 {
-    char digits[16];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end);
+    // Copied as it goes, eight bytes at a time, and written again when it
+    // was not plain: every line of a large file comes through here.
+    const char* from = stored.data();
+    const std::size_t size = stored.size();
+    bool plain = true;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, from + i, 8);
+        plain = plain_chunk(chunk) && plain;
+        std::memcpy(to + i, &chunk, 8);
+    }
+    for (; i < size; ++i) {
+        plain = plain_bytes[static_cast<unsigned char>(from[i])] && plain;
+        to[i] = from[i];
+    }
+    if (plain && !looks_like_formula(stored))
+        return to + stored.size();
+    return put_other_word(to, stored);
 }
 
-// Output goes out in pieces of about this size, not a line at a time.
-constexpr std::size_t flush_at = 1 << 16;
-
-bool flush(std::string& out)
+char* put_line(char* to, const unsigned char* record, number_digits& numbers)
 {
-    bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-    out.clear();
-    return written;
+    to = put_word(to, record_text1(record));
+    *to++ = ',';
+    to = numbers.put(to, record_number(record));
+    *to++ = ',';
+    to = put_word(to, record_text2(record));
+    *to++ = ',';
+    to = numbers.put(to, record_score(record));
+    return put(to, "\r\n");
 }
 
 } // namespace
 
 int export_records()
 {
-    std::string out;
-    out.reserve(flush_at * 2);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+    char* const end = buffer.get() + buffer_size;
+    char* to = buffer.get();
+    bool written = true;
+    auto flush = [&] {
+        const auto size = static_cast<std::size_t>(to - buffer.get());
+        written = std::fwrite(buffer.get(), 1, size, stdout) == size && written;
+        to = buffer.get();
+    };
 #ifdef _WIN32
     // The line ends are CR LF already, and must not become CR CR LF; the
     // byte-order mark lets spreadsheet programs there take the text for
     // UTF-8.
     _setmode(_fileno(stdout), _O_BINARY);
-    out += "\xef\xbb\xbf";
+    to = put(to, "\xef\xbb\xbf");
 #endif
-    out += header;
-    bool written = true;
+    to = put(to, header);
+    const auto numbers = std::make_unique<number_digits>();
     bool opened = false; // nothing at all is written for a file that can't be opened
     const reading outcome = read_record_blocks([&](std::span<const unsigned char> block) {
         opened = true;
+        char* place = to; // in a register, not through the capture
         for (std::size_t at = 0; at < block.size(); at += record_size) {
-            const student record = decode_record(block.data() + at);
-            put_word(out, record.text1);
-            out += ',';
-            put_number(out, record.number);
-            out += ',';
-            put_word(out, record.text2);
-            out += ',';
-            put_number(out, record.score);
-            out += "\r\n";
+            if (static_cast<std::size_t>(end - place) < line_room) {
+                to = place;
+                flush();
+                place = to;
+            }
+            place = put_line(place, block.data() + at, *numbers);
         }
-        if (out.size() >= flush_at)
-            written = flush(out) && written;
+        to = place;
     });
     if (opened || outcome.ok)
-        written = flush(out) && written;
+        flush();
     written = std::fflush(stdout) == 0 && written;
     const int status = report_reading(outcome);
     if (status == 0 && !written) {

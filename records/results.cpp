@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
+#include <string_view>
 
 #include "records/record_file.h"
 #include "records/student.h"
@@ -20,6 +20,60 @@ int nth_score(const class_results& results, std::uint64_t n)
     }
     return highest_score;
 }
+
+// The rows by student number: an open-addressing table of indices into
+// the rows, kept at most half full. A report looks a number up for every
+// record of the file; this costs a multiplication, where a std::unordered_map
+// costs a division and a node.
+class row_index {
+public:
+    explicit row_index(std::vector<student_results>& rows) : rows_(rows), slots_(1024, 0) {}
+
+    student_results& row_of(std::int32_t number)
+    {
+        for (std::size_t at = slot(number);; at = (at + 1) & (slots_.size() - 1)) {
+            const std::uint32_t held = slots_[at];
+            if (held == 0)
+                return add(at, number);
+            if (rows_[held - 1].number == number)
+                return rows_[held - 1];
+        }
+    }
+
+private:
+    std::size_t slot(std::int32_t number) const
+    {
+        const std::uint32_t mixed = static_cast<std::uint32_t>(number) * 0x9e3779b1u;
+        return (static_cast<std::size_t>(mixed) * slots_.size()) >> 32;
+    }
+
+    student_results& add(std::size_t at, std::int32_t number)
+    {
+        rows_.emplace_back();
+        rows_.back().number = number;
+        slots_[at] = static_cast<std::uint32_t>(rows_.size());
+        if (rows_.size() * 2 > slots_.size())
+            grow();
+        return rows_.back();
+    }
+
+    void grow()
+    {
+        std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (std::uint32_t held : old) {
+            if (held == 0)
+                continue;
+            std::size_t at = slot(rows_[held - 1].number);
+            while (slots_[at] != 0)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = held;
+        }
+    }
+
+    std::vector<student_results>& rows_;
+    std::vector<std::uint32_t> slots_; // 1 + the row's index; 0: free
+};
 
 } // namespace
 
@@ -41,29 +95,27 @@ reading read_record_blocks(const std::function<void(std::span<const unsigned cha
 
 reading read_class_results(class_results& results)
 {
-    std::unordered_map<std::int32_t, std::size_t> row_of; // number -> index in results.students
-    auto add = [&](const unsigned char* bytes) {
-        const student record = decode_record(bytes);
+    row_index rows(results.students);
+    auto add = [&](const unsigned char* record) {
         ++results.tests;
-        const std::int32_t score = record.score;
+        const std::int32_t score = record_score(record);
         if (score >= lowest_score && score <= highest_score)
             ++results.by_score[static_cast<std::size_t>(score - lowest_score)];
         else
             ++results.outside;
 
-        auto [found, added] = row_of.try_emplace(record.number, results.students.size());
-        if (added) {
-            results.students.emplace_back();
-            results.students.back().number = record.number;
-            results.students.back().best = score;
-        }
-        student_results& row = results.students[found->second];
-        row.text1.assign(record.text1);
-        row.text2.assign(record.text2);
+        student_results& row = rows.row_of(record_number(record));
+        row.best = row.tests == 0 ? score : std::max(row.best, score);
         ++row.tests;
-        row.best = std::max(row.best, score);
         row.latest = score;
         row.total += score;
+        // A pupil's words seldom change from one test to the next.
+        const std::string_view text1 = record_text1(record);
+        const std::string_view text2 = record_text2(record);
+        if (row.text1 != text1)
+            row.text1.assign(text1);
+        if (row.text2 != text2)
+            row.text2.assign(text2);
     };
     reading outcome = read_record_blocks([&](std::span<const unsigned char> block) {
         for (std::size_t at = 0; at < block.size(); at += record_size)
