@@ -88,7 +88,8 @@ struct expected_record {
 expected_record expected_at(const std::string& file, std::size_t index)
 {
     const char* record = file.data() + index * record_size;
-    return {word(record), little_endian(record + 100), little_endian(record + 104), word(record + 108)};
+    return {word(record + offsetof(student, text1)), little_endian(record + offsetof(student, number)),
+            little_endian(record + offsetof(student, score)), word(record + offsetof(student, text2))};
 }
 
 void check_decoded(const student& got, const expected_record& want)

@@ -7,6 +7,7 @@
 // added are those of the tests whose totals the run showed.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Every sum of ten of 10, 7, 5 and 0 points.
 std::set<int> possible_totals()

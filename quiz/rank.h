@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iterator>
+#include <algorithm>
 
 // The rank words, best first, and the lowest total that earns each; the
 // last one is every total below the others.
@@ -20,8 +20,5 @@ inline constexpr rank ranks[] = {
 // The rank word that a total earns.
 constexpr const char* rank_word(int total)
 {
-    for (const rank& candidate : ranks)
-        if (total >= candidate.lowest_total)
-            return candidate.word;
-    return ranks[std::size(ranks) - 1].word;
+    return std::ranges::find_if(ranks, [total](const rank& r) { return total >= r.lowest_total; })->word;
 }

@@ -155,6 +155,11 @@ bool record_appender::open()
 bool record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
+    return append_and_close(std::span<const unsigned char>(bytes));
+}
+
+bool record_appender::append_and_close(std::span<const unsigned char> bytes)
+{
     lock_for_append(fd_);
     ssize_t written = 0;
     do

@@ -36,6 +36,10 @@ public:
     // through the file's lock.
     bool append_and_close(const student& record);
 
+    // The same for records already in the file's layout, a whole number of
+    // them, which all land together with nothing between them.
+    bool append_and_close(std::span<const unsigned char> bytes);
+
 private:
     int fd_ = -1;
 };

@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "quiz/test.h"
 #include "records/clear.h"
 #include "records/export.h"
+#include "records/import.h"
 #include "records/record_file.h"
 #include "records/report.h"
 #include "records/search.h"
@@ -74,6 +76,20 @@ int report_columns()
     return columns > 0 ? columns : usual_columns;
 }
 
+int import_command(const std::string& old_file)
+{
+    const import_result imported = import_old_records(old_file);
+    if (!imported.ok) {
+        std::fprintf(stderr, "sumdrill: %s\n", imported.error.c_str());
+        return 1;
+    }
+    // The records are in the file now, whether this line can be written or
+    // not: a status of failure would have them imported again.
+    std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
+                imported.added == 1 ? "" : "s", record_file_path().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +118,8 @@ int main(int argc, char** argv)
         return print_report(report_format::text, console_encoding(), report_columns());
     case command::report_html:
         return print_report(report_format::html, console_encoding(), report_columns());
+    case command::import_records:
+        return import_command(chosen.old_file);
     case command::menu:
         break;
     }

@@ -1,11 +1,12 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
 namespace {
 
-enum class argument {
+enum class argument : unsigned char {
     none,
     required, // -f FILE, -fFILE, --file=FILE, --file FILE
     optional, // --report or --report=html; never the next word
@@ -13,8 +14,8 @@ enum class argument {
 
 struct option_spec {
     char short_name; // '\0': none
-    std::string_view long_name;
     argument takes;
+    std::string_view long_name;
     std::string_view argument_name;
     std::string_view help;
     void (*apply)(options& chosen, std::string_view value);
@@ -30,35 +31,40 @@ constexpr std::string_view report_formats[] = {"text", "html"};
 
 // Every option the program knows; the usage is made from this table too.
 constexpr option_spec specs[] = {
-    {'f', "file", argument::required, "FILE", "use FILE as the record file, in place of date.txt",
+    {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_file = value; }},
-    {'\0', "export", argument::none, "", "write every record as CSV (UTF-8) and exit",
+    {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
-    {'\0', "report", argument::optional, "FORMAT", "write the class report, as text or html, and exit",
+    {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
      [](options& chosen, std::string_view value) {
          set_command(chosen, value == "html" ? command::report_html : command::report_text);
      },
      report_formats},
-    {'h', "help", argument::none, "", "print this usage and exit",
+    {'\0', argument::required, "import", "OLDFILE", "import the records of the old program's OLDFILE",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, command::import_records);
+         chosen.old_file = value;
+     }},
+    {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
-    {'V', "version", argument::none, "", "print the version and exit",
+    {'V', argument::none, "version", "", "print the version and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::version); }},
 };
 
+const option_spec* find_option(auto matches)
+{
+    const option_spec* found = std::ranges::find_if(specs, matches);
+    return found == std::ranges::end(specs) ? nullptr : found;
+}
+
 const option_spec* find_long(std::string_view name)
 {
-    for (const option_spec& spec : specs)
-        if (spec.long_name == name)
-            return &spec;
-    return nullptr;
+    return find_option([name](const option_spec& spec) { return spec.long_name == name; });
 }
 
 const option_spec* find_short(char name)
 {
-    for (const option_spec& spec : specs)
-        if (spec.short_name != '\0' && spec.short_name == name)
-            return &spec;
-    return nullptr;
+    return find_option([name](const option_spec& spec) { return spec.short_name != '\0' && spec.short_name == name; });
 }
 
 // The values an option takes, for its message: "text or html".
@@ -72,12 +78,7 @@ std::string listed(std::span<const std::string_view> values)
 
 bool takes_value(const option_spec& spec, std::string_view value)
 {
-    if (spec.values.empty())
-        return true;
-    for (std::string_view each : spec.values)
-        if (each == value)
-            return true;
-    return false;
+    return spec.values.empty() || std::ranges::find(spec.values, value) != spec.values.end();
 }
 
 // Help and version end the parsing: what follows them is not looked at,

@@ -13,11 +13,13 @@ enum class command {
     export_records, // CSV of every record
     report_text,    // the class report in the console
     report_html,    // the class report as a web page
+    import_records, // --import=OLDFILE
 };
 
 struct options {
     command what = command::menu;
     std::string record_file; // empty: the default
+    std::string old_file;    // for import_records
 };
 
 struct parsed_options {

@@ -22,20 +22,6 @@ constexpr int programs = 8;
 constexpr int tests_each = 50;
 constexpr std::uint32_t seed = 8050;
 
-// Each program's plans have numbers and words of their own, so that every
-// record in the file can be traced to the test that made it.
-plan make_plan(std::mt19937& random, int driver, int test)
-{
-    plan who;
-    for (int& wrong : who.wrong)
-        wrong = std::uniform_int_distribution(0, 3)(random);
-    who.text1 = "p" + std::to_string(driver) + "t" + std::to_string(test);
-    who.number = (driver + 1) * 1000 + test;
-    who.text2 = std::string(static_cast<std::size_t>(1 + (driver * tests_each + test) % 99),
-                            static_cast<char>('a' + driver));
-    return who;
-}
-
 // Takes every test of `plans` in one run, once every program shows its
 // menu. Returns what went wrong, or "".
 std::string take_tests(const scratch_dir& folder, const std::vector<plan>& plans, std::latch& start)
@@ -71,7 +57,12 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
     std::vector<std::vector<plan>> plans(programs);
     for (int driver = 0; driver < programs; ++driver)
         for (int test = 0; test < tests_each; ++test)
-            plans[static_cast<std::size_t>(driver)].push_back(make_plan(random, driver, test));
+            // Numbers and words of each program's own, so that every
+            // record in the file can be traced to the test that made it.
+            plans[static_cast<std::size_t>(driver)].push_back(random_plan(
+                random, "p" + std::to_string(driver) + "t" + std::to_string(test), (driver + 1) * 1000 + test,
+                std::string(static_cast<std::size_t>(1 + (driver * tests_each + test) % 99),
+                            static_cast<char>('a' + driver))));
 
     std::vector<std::string> problems(programs);
     std::latch start(programs);

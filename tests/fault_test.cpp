@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 // says so in its own words, and no record that the file held is lost.
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using ::test_cases::PrintTo;
 
@@ -116,7 +119,7 @@ TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
     }
 
     exit_result ended = p.quit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
     const std::string test_end = information_request();
     const std::string after_information = run.output().substr(run.output().rfind(test_end) + test_end.size());
     if (c.expected == outcome::refused) {
@@ -176,7 +179,7 @@ void expect_every_operation_refused(void (*set_up)(const scratch_dir&))
         launch_options as_nobody;
         as_nobody.unprivileged = true;
         transcript run = run_piped(folder.path(), op.input, 5s, as_nobody);
-        EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+        EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
         EXPECT_EQ(run.out, op.expected);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(snapshot(folder), before);
@@ -247,7 +250,7 @@ TEST(append, waits_for_the_record_files_lock)
     flock(held, LOCK_UN);
     close(held);
     exit_result ended = p.quit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
     std::vector<stored_record> expected = earlier;
     expected.push_back(record_of(zhao));
     EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
@@ -268,7 +271,7 @@ TEST(folder_may_not_be_written, record_file_in_it_is_still_appended_to)
     pupil p(run);
     p.take_test(zhao);
     exit_result ended = p.quit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
 
     std::vector<stored_record> expected = earlier;
     expected.push_back(record_of(zhao));

@@ -13,6 +13,7 @@
 namespace {
 
 using ::test_cases::PrintTo;
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ TEST(file_option, test_appends_to_the_named_file)
     pupil p(run);
     p.take_test("1111111111", "SMART", "Liu 12 Min\n");
     const exit_result ended = p.quit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
     EXPECT_EQ(run.output(), p.expected());
 
     std::vector<stored_record> wanted = class_records;
@@ -80,7 +81,7 @@ TEST_P(named_file, is_the_one_used)
     const std::string date_before = folder.read("date.txt");
 
     transcript result = run_piped(folder.path(), c.input, 20s, with_file(c.file));
-    EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+    EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
     EXPECT_EQ(result.out, menu_screen() + c.output);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(folder.read("class.dat"), c.class_emptied ? "" : file_of(class_records));

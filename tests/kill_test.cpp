@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // SUMDRILL_KILL_SEED picks another seed, to run other moments.
 constexpr std::uint32_t default_seed = 20261222;
 constexpr int kill_runs = 300;
@@ -34,17 +36,6 @@ std::uint32_t seed()
 
 // Words of every kind a record holds: plain, multi-byte, the longest.
 const std::string second_words[] = {"grade3", "\xe4\xb8\x89\xe5\xb9\xb4\xe7\xba\xa7", std::string(99, 'k'), "y"};
-
-plan make_plan(std::mt19937& random, int run, int test)
-{
-    plan who;
-    for (int& wrong : who.wrong)
-        wrong = std::uniform_int_distribution(0, 3)(random);
-    who.text1 = "r" + std::to_string(run) + "t" + std::to_string(test);
-    who.number = run * 10 + test;
-    who.text2 = second_words[std::uniform_int_distribution<std::size_t>(0, std::size(second_words) - 1)(random)];
-    return who;
-}
 
 TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
 {
@@ -67,8 +58,11 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         // Some kills follow the last write at once, others after a while.
         const auto delay = std::chrono::microseconds(chance(0, 2) == 0 ? 0 : chance(1, 1000));
         std::vector<plan> plans;
-        for (int test = 0; test < tests; ++test)
-            plans.push_back(make_plan(random, run, test));
+        for (int test = 0; test < tests; ++test) {
+            const std::string& text2 = second_words[static_cast<std::size_t>(chance(0, static_cast<int>(std::size(second_words)) - 1))];
+            plans.push_back(random_plan(random, "r" + std::to_string(run) + "t" + std::to_string(test),
+                                        run * 10 + test, text2));
+        }
 
         const std::string before = folder.read("date.txt");
         {

@@ -29,7 +29,7 @@ TEST_P(menu_dialogue, transcript_is_byte_exact)
 {
     scratch_dir folder;
     transcript run = run_piped(folder.path(), GetParam().input);
-    EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
     EXPECT_EQ(run.out, GetParam().expected);
     EXPECT_EQ(run.err, "");
     // Nothing but the record file's own choices touches the folder.
@@ -70,7 +70,7 @@ protected:
 TEST_F(clearing, creates_an_empty_record_file)
 {
     transcript run = run_piped(folder.path(), "3\n0\n");
-    EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
     EXPECT_EQ(run.out, menus(2));
     ASSERT_TRUE(std::filesystem::exists(folder / "date.txt"));
     EXPECT_EQ(std::filesystem::file_size(folder / "date.txt"), 0u);
@@ -88,7 +88,7 @@ TEST_F(clearing, record_file_that_cannot_be_opened_ends_the_program)
 {
     std::filesystem::create_directory(folder / "date.txt");
     transcript run = run_piped(folder.path(), "3\n0\n");
-    EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
     EXPECT_EQ(run.out, menu_screen() + console("can not open！\n"));
 }
 

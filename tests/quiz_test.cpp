@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using ::test_cases::PrintTo;
 
 // Each word with its zero byte where the layout puts it, and the numbers
@@ -32,15 +35,10 @@ void expect_record(const std::string& file, std::size_t index, const stored_reco
     SCOPED_TRACE(testing::Message() << "record " << index << " of " << file.size() / record_length);
     ASSERT_GE(file.size(), (index + 1) * record_length);
     const std::string_view record = std::string_view(file).substr(index * record_length, record_length);
-    EXPECT_EQ(record.substr(0, f.text1.size() + 1), f.text1 + '\0');
-    EXPECT_EQ(hex(record.substr(100, 4)), hex(le32(f.number)));
-    EXPECT_EQ(hex(record.substr(104, 4)), hex(le32(f.score)));
-    EXPECT_EQ(record.substr(108, f.text2.size() + 1), f.text2 + '\0');
-}
-
-bool exited_cleanly(const exit_result& result)
-{
-    return result.exited && result.code == 0;
+    EXPECT_EQ(record.substr(text1_at, f.text1.size() + 1), f.text1 + '\0');
+    EXPECT_EQ(hex(record.substr(number_at, 4)), hex(le32(f.number)));
+    EXPECT_EQ(hex(record.substr(score_at, 4)), hex(le32(f.score)));
+    EXPECT_EQ(record.substr(text2_at, f.text2.size() + 1), f.text2 + '\0');
 }
 
 struct scoring {
@@ -130,9 +128,9 @@ TEST(record, is_appended_whole_after_each_test)
     EXPECT_EQ(file.substr(0, record_length), earlier);
     expect_record(file, 1, {"Li", 300, 89, "Wei"});
     expect_record(file, 2, {std::string(99, 'x'), -2, 0, "Min"});
-    EXPECT_EQ(hex(file.substr(record_length + 100, 8)), "2c 01 00 00 59 00 00 00");
-    EXPECT_EQ(hex(file.substr(2 * record_length + 99, 1)), "00");
-    EXPECT_EQ(hex(file.substr(2 * record_length + 100, 8)), "fe ff ff ff 00 00 00 00");
+    EXPECT_EQ(hex(file.substr(record_length + number_at, 8)), "2c 01 00 00 59 00 00 00");
+    EXPECT_EQ(hex(file.substr(2 * record_length + word_field - 1, 1)), "00");
+    EXPECT_EQ(hex(file.substr(2 * record_length + number_at, 8)), "fe ff ff ff 00 00 00 00");
 }
 
 TEST(record, third_test_after_a_clearing_is_the_only_record)
@@ -334,7 +332,7 @@ TEST_P(input_ends_in_a_test, ends_the_program_without_a_record)
     }
     run.close_input();
     exit_result ended = run.wait_exit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended) << run.output();
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended) << run.output();
     EXPECT_EQ(folder.read("date.txt"), before);
 }
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "records/import.h"
 #include "records/record_file.h"
 #include "records/student.h"
 #include "support/driver.h"
@@ -40,7 +41,7 @@ TEST(record_layout, numbers_are_little_endian_twos_complement)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         record_bytes bytes = encode_record(make("a", c.value, 100 - c.value % 100, "b"));
-        EXPECT_EQ(hex(field(bytes, 100, 4)), c.bytes);
+        EXPECT_EQ(hex(field(bytes, number_at, 4)), c.bytes);
         EXPECT_EQ(decode_record(bytes.data()).number, c.value);
         EXPECT_EQ(record_number(bytes.data()), c.value);
     }
@@ -49,16 +50,16 @@ TEST(record_layout, numbers_are_little_endian_twos_complement)
 TEST(record_layout, fields_stand_where_the_file_puts_them)
 {
     record_bytes bytes = encode_record(make("Li", 7, 85, "Wei"));
-    EXPECT_EQ(field(bytes, 0, 3), std::string_view("Li\0", 3));
-    EXPECT_EQ(hex(field(bytes, 104, 4)), "55 00 00 00");
-    EXPECT_EQ(field(bytes, 108, 4), std::string_view("Wei\0", 4));
+    EXPECT_EQ(field(bytes, text1_at, 3), std::string_view("Li\0", 3));
+    EXPECT_EQ(hex(field(bytes, score_at, 4)), "55 00 00 00");
+    EXPECT_EQ(field(bytes, text2_at, 4), std::string_view("Wei\0", 4));
 }
 
 TEST(record_layout, word_without_its_zero_byte_is_cut_when_read)
 {
     record_bytes bytes{};
-    std::memset(bytes.data(), 'x', 100);
-    std::memset(bytes.data() + 108, 'y', 100);
+    std::memset(bytes.data() + text1_at, 'x', word_field);
+    std::memset(bytes.data() + text2_at, 'y', word_field);
     student record = decode_record(bytes.data());
     EXPECT_EQ(std::string(record.text1), std::string(99, 'x'));
     EXPECT_EQ(std::string(record.text2), std::string(99, 'y'));
@@ -148,6 +149,50 @@ TEST_F(record_file, missing_file_is_made_by_append_and_clear_but_not_by_search)
     std::filesystem::remove("date.txt");
     ASSERT_TRUE(clear_record_file());
     EXPECT_EQ(std::filesystem::file_size("date.txt"), 0u);
+}
+
+// The bytes the undoer makes of `old`, fed in pieces cut at `cuts`.
+std::string undone(const std::string& old, const std::vector<std::size_t>& cuts)
+{
+    line_end_undoer undoer;
+    std::vector<unsigned char> out;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        undoer.feed({reinterpret_cast<const unsigned char*>(old.data()) + from, cut - from}, out);
+        from = cut;
+    }
+    undoer.feed({reinterpret_cast<const unsigned char*>(old.data()) + from, old.size() - from}, out);
+    undoer.finish(out);
+    return {out.begin(), out.end()};
+}
+
+// A text stream wrote every LF as CR LF and left everything else as it
+// was; so only a CR right before an LF goes, wherever the reads cut.
+TEST(line_end_undoer, takes_back_exactly_the_cr_before_each_lf_at_any_block_cut)
+{
+    struct {
+        const char* name;
+        std::string old;
+        std::string recovered;
+    } cases[] = {
+        {"CR LF", "a\r\nb", "a\nb"},
+        {"lone CR stays", "a\rb", "a\rb"},
+        {"CR at the end stays", "ab\r", "ab\r"},
+        {"CR before a CR LF stays", "\r\r\n", "\r\n"},
+        {"CRs and LFs in turn", "\r\n\r\n\r\r\n\n\r", "\n\n\r\n\n\r"},
+        {"26 and zero bytes stay", std::string("\x1a\0\r\n\0\x1a", 6), std::string("\x1a\0\n\0\x1a", 5)},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hex(undone(c.old, {})), hex(c.recovered));
+        for (std::size_t cut = 0; cut <= c.old.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(hex(undone(c.old, {cut})), hex(c.recovered));
+            for (std::size_t second = cut; second <= c.old.size(); ++second)
+                EXPECT_EQ(hex(undone(c.old, {cut, second})), hex(c.recovered)) << "and at " << second;
+        }
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 namespace {
 
 using ::test_cases::PrintTo;
+using namespace std::chrono_literals;
 
 using rows = std::vector<std::vector<std::string>>;
 
@@ -120,7 +121,7 @@ protected:
     std::string output_of(std::vector<std::string> arguments, std::vector<std::string> environment = {"LC_ALL=C"})
     {
         transcript result = run(std::move(arguments), std::move(environment));
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit) << "\n" << result.err;
+        EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit) << "\n" << result.err;
         EXPECT_EQ(result.err, "");
         return result.out;
     }
@@ -520,7 +521,7 @@ TEST_F(reports, short_tail_is_left_out_with_a_note)
     for (const char* output : outputs) {
         SCOPED_TRACE(output);
         transcript result = run({"-f", "class.dat", output});
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+        EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
         EXPECT_EQ(result.err, "sumdrill: class.dat: the last 5 bytes are less than a record and were left out\n");
         EXPECT_NE(result.out.find("2147483647"), std::string::npos) << result.out;
     }
@@ -587,7 +588,7 @@ TEST_P(terminal_widths, chart_fills_the_terminal)
     options.environment = {"LC_ALL=C.UTF-8", "TERM=xterm"};
     program run(folder.path(), options);
     const exit_result ended = run.wait_exit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
     std::string out = run.output();
     for (std::size_t at; (at = out.find('\r')) != std::string::npos;)
         out.erase(at, 1);

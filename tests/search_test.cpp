@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "support/cases.h"
 #include "support/driver.h"
@@ -16,6 +13,8 @@
 #include "support/texts.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using ::test_cases::PrintTo;
 
@@ -38,21 +37,6 @@ std::string shown(const stored_record& r)
            + std::to_string(r.score);
 }
 
-// True once the program has turned the terminal's echo off for its key
-// wait.
-bool waiting_for_key(program& run)
-{
-    int side = open(ptsname(run.terminal()), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (side < 0)
-        return false;
-    const bool waiting = run.pump_until([side] {
-        termios now{};
-        return tcgetattr(side, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
-    });
-    close(side);
-    return waiting;
-}
-
 // One search from the menu and back to it: the menu, what the search
 // wrote, and the menu drawn again after the key wait.
 std::string one_search(const std::string& screen)
@@ -72,7 +56,7 @@ protected:
     transcript run(const std::string& input, launch_options options = {})
     {
         transcript result = run_piped(folder.path(), input, 20s, std::move(options));
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+        EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
         EXPECT_EQ(result.err, "");
         return result;
     }
@@ -136,7 +120,7 @@ TEST_F(search, file_that_may_be_read_but_not_written_can_not_be_opened)
                             "write any file";
         if (result.exit.exited && result.exit.code == 126)
             GTEST_SKIP() << "the user nobody may not enter the test's folder " << folder.path();
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << describe(result.exit);
+        EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, one_search(c.expected));
     }
@@ -236,7 +220,7 @@ TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     run.send("0\n");
     exit_result ended = run.wait_exit();
-    EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
 
     EXPECT_EQ(run.output_since(after_menu), "4\r\n" + screen_clear + search_colour + on_terminal(prompt) + "7\r\n"
                                                 + on_terminal(offer) + "y\r\n" + on_terminal(shown(record))

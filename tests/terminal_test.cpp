@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -17,6 +18,8 @@
 #include "support/texts.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using ::test_cases::PrintTo;
 
@@ -63,12 +66,6 @@ protected:
         return now;
     }
 
-    // True once the program has put the terminal into its key-wait mode.
-    bool waiting_for_key()
-    {
-        return run.pump_until([this] { return !(settings().c_lflag & (ICANON | ECHO)); });
-    }
-
     // Where the rules screen ends in the output, once all of it is there.
     std::size_t end_of_rules()
     {
@@ -81,7 +78,7 @@ protected:
     void expect_exit_status_0()
     {
         exit_result ended = run.wait_exit(5s);
-        EXPECT_TRUE(ended.exited && ended.code == 0) << describe(ended) << "\n" << run.output();
+        EXPECT_TRUE(exited_cleanly(ended)) << describe(ended) << "\n" << run.output();
     }
 };
 
@@ -89,11 +86,11 @@ TEST_F(on_a_terminal, each_screen_sets_its_colours_and_clears_in_its_order)
 {
     std::size_t after_first_menu = run.output().size();
     run.send("1\n");
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
     run.send("x");
     ASSERT_TRUE(run.wait_for("choose(0-4):"));
     run.send("3\n");
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
     run.send("x");
     ASSERT_TRUE(run.wait_for("choose(0-4):"));
     run.send("0\n");
@@ -120,7 +117,7 @@ class key_press : public on_a_terminal, public testing::WithParamInterface<key_c
 TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
 {
     run.send("1\n");
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
     run.send(std::string(GetParam().key) + "0\n");
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     expect_exit_status_0();
@@ -137,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(keys, key_press,
 TEST_F(on_a_terminal, lone_escape_is_a_key_of_its_own)
 {
     run.send("1\n");
-    ASSERT_TRUE(waiting_for_key());
+    ASSERT_TRUE(waiting_for_key(run));
     run.send("\033");
     ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
     run.pump_for(100ms);
@@ -156,7 +153,7 @@ TEST_P(signal_at_key_wait, gives_the_terminal_back_and_ends_the_program)
 {
     const termios before = settings();
     run.send("1\n");
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
     kill(run.pid(), GetParam().number);
     exit_result ended = run.wait_exit(5s);
     EXPECT_FALSE(ended.exited);
@@ -185,7 +182,7 @@ TEST_F(on_a_terminal, suspend_key_in_an_orphaned_group_is_thrown_away_and_the_wa
 {
     const termios before = settings();
     run.send("1\n");
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
     std::size_t mark = end_of_rules();
     ASSERT_NE(mark, std::string::npos) << run.output();
     run.send(std::string(1, static_cast<char>(before.c_cc[VSUSP])) + "x");
@@ -268,7 +265,7 @@ TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key
     const pid_t pid = job();
     ASSERT_GT(pid, 0);
     run.send("1\n");
-    ASSERT_TRUE(waiting_for_key()) << run.output();
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
 
     // Twice, as the wait has to be ready for a stop again after the first.
     for (int round = 1; round <= 2; ++round) {
@@ -282,7 +279,7 @@ TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key
 
         kill(pid, SIGCONT);
         ASSERT_TRUE(reaches_state(pid, false)) << "state " << state_of(pid);
-        ASSERT_TRUE(waiting_for_key()) << run.output();
+        ASSERT_TRUE(waiting_for_key(run)) << run.output();
     }
     std::size_t mark = end_of_rules();
     ASSERT_NE(mark, std::string::npos) << run.output();

@@ -43,7 +43,7 @@ std::string fixture_file()
     std::string file = file_of(stored);
     for (std::size_t i = 0; i < fixture().size(); ++i)
         if (fixture()[i].text1_unended)
-            file[i * record_length + 99] = 'Z';
+            file[i * record_length + number_at - 1] = 'Z'; // where its zero byte would be
     return file;
 }
 

@@ -1,11 +1,15 @@
 #include "support/pupil.h"
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "support/texts.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -61,6 +65,17 @@ question parse(const std::string& prompt)
 }
 
 } // namespace
+
+plan random_plan(std::mt19937& random, std::string text1, std::int32_t number, std::string text2)
+{
+    plan who;
+    for (int& wrong : who.wrong)
+        wrong = std::uniform_int_distribution(0, tries)(random);
+    who.text1 = std::move(text1);
+    who.number = number;
+    who.text2 = std::move(text2);
+    return who;
+}
 
 int planned_total(const plan& who)
 {

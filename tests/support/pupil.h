@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct plan {
     std::int32_t number = 0;
     std::string text2;
 };
+
+// A plan with wrong tries drawn from `random`, none to three a question.
+plan random_plan(std::mt19937& random, std::string text1, std::int32_t number, std::string text2);
 
 // The total the plan earns: 10, 7, 5 or no points a question.
 int planned_total(const plan& who);

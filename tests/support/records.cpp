@@ -2,11 +2,6 @@
 
 namespace {
 
-constexpr std::size_t word_field = 100;
-constexpr std::size_t number_at = 100;
-constexpr std::size_t score_at = 104;
-constexpr std::size_t text2_at = 108;
-
 std::int32_t get_int32(const std::string& in, std::size_t at)
 {
     std::uint32_t bits = 0;
@@ -63,7 +58,7 @@ std::string file_of(const std::vector<stored_record>& records)
     std::string file;
     for (const stored_record& record : records) {
         std::string bytes(record_length, '\xa5');
-        bytes.replace(0, record.text1.size() + 1, record.text1.c_str(), record.text1.size() + 1);
+        bytes.replace(text1_at, record.text1.size() + 1, record.text1.c_str(), record.text1.size() + 1);
         bytes.replace(number_at, 4, le32(record.number));
         bytes.replace(score_at, 4, le32(record.score));
         bytes.replace(text2_at, record.text2.size() + 1, record.text2.c_str(), record.text2.size() + 1);
@@ -78,7 +73,7 @@ std::optional<std::vector<stored_record>> parse_records(const std::string& file)
         return std::nullopt;
     std::vector<stored_record> records;
     for (std::size_t at = 0; at < file.size(); at += record_length) {
-        std::optional<std::string> text1 = get_word(file, at);
+        std::optional<std::string> text1 = get_word(file, at + text1_at);
         std::optional<std::string> text2 = get_word(file, at + text2_at);
         if (!text1 || !text2)
             return std::nullopt;

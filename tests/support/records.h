@@ -12,6 +12,13 @@
 // not through the program's own codec.
 
 inline constexpr std::size_t record_length = 208;
+// Where each field of a record starts, and a word field's size: the word
+// and its zero byte.
+inline constexpr std::size_t text1_at = 0;
+inline constexpr std::size_t number_at = 100;
+inline constexpr std::size_t score_at = 104;
+inline constexpr std::size_t text2_at = 108;
+inline constexpr std::size_t word_field = 100;
 
 // A record as it stands in the file: the two words up to their zero bytes.
 struct stored_record {

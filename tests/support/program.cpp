@@ -1,11 +1,8 @@
-#include "support/driver.h"
+#include "support/program.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -13,10 +10,13 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
 namespace {
@@ -31,43 +31,17 @@ void set_nonblocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// The command line that starts the program under test.
-const std::vector<std::string>& command_words()
+void check_launch(const launch_options& options)
 {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> found;
-        if (const char* command = std::getenv("SUMDRILL_TEST_COMMAND")) {
-            std::istringstream line(command);
-            for (std::string word; line >> word;)
-                found.push_back(word);
-        }
-        if (found.empty())
-            found.push_back(SUMDRILL_BINARY);
-        return found;
-    }();
-    return words;
-}
-
-} // namespace
-
-bool windows_program()
-{
-    const std::string& last = command_words().back();
-    return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
-}
-
-namespace {
-
-// Made before the fork, as the child may only exec.
-std::vector<char*> command_argv(const launch_options& options)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : command_words())
-        argv.push_back(const_cast<char*>(word.c_str()));
-    for (const std::string& word : options.arguments)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    return argv;
+    if (native_program())
+        return;
+    const char* need = options.link == link_kind::terminal ? "a pseudo-terminal"
+                       : options.unprivileged               ? "another user"
+                       : options.before_exec                ? "a hook before it starts"
+                                                            : nullptr;
+    if (need)
+        throw std::logic_error(std::string("the program of SUMDRILL_TEST_COMMAND can't be given ") + need
+                               + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
 }
 
 // The tests' environment with the launch's variables in place of theirs.
@@ -94,19 +68,6 @@ std::vector<char*> pointers_to(std::vector<std::string>& words)
         pointers.push_back(word.data());
     pointers.push_back(nullptr);
     return pointers;
-}
-
-void check_launch(const launch_options& options)
-{
-    if (native_program())
-        return;
-    const char* need = options.link == link_kind::terminal ? "a pseudo-terminal"
-                       : options.unprivileged               ? "another user"
-                       : options.before_exec                ? "a hook before it starts"
-                                                            : nullptr;
-    if (need)
-        throw std::logic_error(std::string("the program of SUMDRILL_TEST_COMMAND can't be given ") + need
-                               + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
 }
 
 [[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv,
@@ -142,35 +103,6 @@ bool drain(int fd, std::string& into)
 
 } // namespace
 
-scratch_dir::scratch_dir()
-{
-    std::string pattern = (fs::temp_directory_path() / "sumdrill-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        fail("mkdtemp");
-    path_ = pattern;
-}
-
-scratch_dir::~scratch_dir()
-{
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-}
-
-std::string scratch_dir::read(std::string_view name) const
-{
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void scratch_dir::write(std::string_view name, std::string_view bytes) const
-{
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string describe(const exit_result& result)
 {
     if (result.timed_out)
@@ -180,16 +112,15 @@ std::string describe(const exit_result& result)
     return std::string("ended by signal ") + strsignal(result.code);
 }
 
-bool native_program()
+bool exited_cleanly(const exit_result& result)
 {
-    const char* command = std::getenv("SUMDRILL_TEST_COMMAND");
-    return command == nullptr || command[0] == '\0';
+    return result.exited && result.code == 0;
 }
 
 program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
-    std::vector<char*> argv = command_argv(options);
+    std::vector<char*> argv = command_argv(options.arguments);
     std::vector<std::string> environment = command_environment(options);
     std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
@@ -298,7 +229,7 @@ bool program::pump(std::chrono::milliseconds limit)
         const bool is_err = entry.fd == err_;
         std::string bytes;
         const bool open = drain(entry.fd, bytes);
-        take_output(is_err, bytes, !open);
+        (is_err ? err_ends_ : out_ends_).append(is_err ? errors_ : output_, bytes, !open);
         if (!open) {
             if (entry.fd != terminal_)
                 close(entry.fd);
@@ -306,30 +237,6 @@ bool program::pump(std::chrono::milliseconds limit)
         }
     }
     return out_ >= 0 || err_ >= 0;
-}
-
-void program::take_output(bool is_err, std::string_view bytes, bool ended)
-{
-    std::string& into = is_err ? errors_ : output_;
-    if (!windows_program()) {
-        into.append(bytes);
-        return;
-    }
-    // Text-mode output has no LF without its CR: one would mean that the
-    // stream is not in text mode, and is marked so that no transcript
-    // matches.
-    bool& held_cr = held_cr_[is_err];
-    for (char c : bytes) {
-        if (held_cr && c != '\n')
-            into += '\r';
-        if (!held_cr && c == '\n')
-            into += "<LF without CR>";
-        held_cr = c == '\r';
-        if (!held_cr)
-            into += c;
-    }
-    if (ended && held_cr)
-        into += '\r';
 }
 
 bool program::wait_for(std::string_view text, std::chrono::milliseconds limit)
@@ -397,4 +304,17 @@ transcript run_piped(const fs::path& folder, std::string_view input, std::chrono
     run.close_input();
     exit_result ended = run.wait_exit(limit);
     return {ended, run.output(), run.errors()};
+}
+
+bool waiting_for_key(program& run)
+{
+    const int side = open(ptsname(run.terminal()), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (side < 0)
+        return false;
+    const bool waiting = run.pump_until([side] {
+        termios now{};
+        return tcgetattr(side, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
+    });
+    close(side);
+    return waiting;
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// A record file written by the old program on Windows went through a text
+// stream: every byte 0A of a record was written as 0D 0A, and nothing else
+// was changed (a 0D alone, or a 1A, was written as it is). Such a file is
+// longer than 208 bytes per record and is read by nobody but the import.
+
+// Undoes that translation on a file read block by block: every 0D 0A
+// becomes 0A, also when the 0D ends one block and the 0A starts the next.
+class line_end_undoer {
+public:
+    // Appends the bytes that `block` stands for to `out`. A 0D at the end of
+    // the block is held back until the next block or finish() shows what
+    // follows it.
+    void feed(std::span<const unsigned char> block, std::vector<unsigned char>& out);
+
+    // Appends a 0D held back at the end of the file.
+    void finish(std::vector<unsigned char>& out);
+
+private:
+    bool held_cr_ = false;
+};
+
+// The read block of the import, in bytes.
+inline constexpr std::size_t import_block_size = std::size_t{64} * 1024;
+
+struct import_result {
+    bool ok = false;
+    std::uint64_t added = 0;
+    std::string error; // one line, naming the file at fault and why
+};
+
+// Reads the old program's record file `old_path` whole, undoing its line
+// end translation, and checks every record: a whole number of records,
+// each score 0 to 100, each word ended by a zero byte in its 100 bytes.
+// Only when all are good are they appended to the record file, in one
+// append under its lock. On any failure nothing is added, and the error
+// says which record first failed and why. `old_path` is only read.
+import_result import_old_records(const std::string& old_path);

@@ -1,0 +1,66 @@
+#include "support/command.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+const std::vector<std::string>& command_words()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> found;
+        if (const char* command = std::getenv("SUMDRILL_TEST_COMMAND")) {
+            std::istringstream line(command);
+            for (std::string word; line >> word;)
+                found.push_back(word);
+        }
+        if (found.empty())
+            found.push_back(SUMDRILL_BINARY);
+        return found;
+    }();
+    return words;
+}
+
+} // namespace
+
+bool windows_program()
+{
+    const std::string& last = command_words().back();
+    return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+bool native_program()
+{
+    const char* command = std::getenv("SUMDRILL_TEST_COMMAND");
+    return command == nullptr || command[0] == '\0';
+}
+
+std::vector<char*> command_argv(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command_words())
+        argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void line_ends::append(std::string& into, std::string_view bytes, bool ended)
+{
+    if (!windows_program()) {
+        into.append(bytes);
+        return;
+    }
+    for (char c : bytes) {
+        if (held_cr_ && c != '\n')
+            into += '\r';
+        if (!held_cr_ && c == '\n')
+            into += "<LF without CR>";
+        held_cr_ = c == '\r';
+        if (!held_cr_)
+            into += c;
+    }
+    if (ended && held_cr_)
+        into += '\r';
+}
