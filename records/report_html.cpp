@@ -148,7 +148,7 @@ void write_students(std::string& page, const class_results& results)
     for (const student_results& student : results.students) {
         page += "<tr>" + cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
                 + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
-                + cell(figure(student.mean())) + cell(escaped(shown_word(student.text1)), "w")
+                + cell(figure(mean_of(student))) + cell(escaped(shown_word(student.text1)), "w")
                 + cell(escaped(shown_word(student.text2)), "w") + "</tr>\n";
         if (page.size() > 1 << 16) {
             std::fputs(page.c_str(), stdout);

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "records/record_file.h"
 #include "records/report_parts.h"
@@ -106,34 +109,42 @@ void write_chart(console_text& out, const class_results& results, int columns)
     }
 }
 
+// The cells of a row: number, tests, best, latest and mean, right-aligned,
+// then the two words.
+using row = std::array<std::string, 7>;
+constexpr std::size_t figure_cells = 5;
+
+row row_of(const student_results& student)
+{
+    return {std::to_string(student.number), count(student.tests), std::to_string(student.best),
+            std::to_string(student.latest), figure(mean_of(student)), shown_word(student.text1),
+            shown_word(student.text2)};
+}
+
 void write_students(console_text& out, const class_results& results)
 {
-    struct row {
-        std::string number, tests, best, latest, mean, text1, text2;
-    };
-    std::vector<row> rows;
-    rows.push_back({"number", "tests", "best", "latest", "mean", "first word", "second word"});
-    for (const student_results& student : results.students)
-        rows.push_back({std::to_string(student.number), count(student.tests), std::to_string(student.best),
-                        std::to_string(student.latest), figure(student.mean()), shown_word(student.text1),
-                        shown_word(student.text2)});
+    std::vector<row> rows = {{"number", "tests", "best", "latest", "mean", "first word", "second word"}};
+    rows.reserve(results.students.size() + 1);
+    std::ranges::transform(results.students, std::back_inserter(rows), row_of);
 
     // A word wider than this only pushes its own row's second word along.
     constexpr std::size_t widest_column = 30;
-    std::size_t widths[6] = {};
+    std::array<std::size_t, figure_cells> widths{};
+    std::size_t word_width = 0;
     for (const row& each : rows) {
-        const std::string* cells[] = {&each.number, &each.tests, &each.best, &each.latest, &each.mean};
-        for (std::size_t i = 0; i < 5; ++i)
-            widths[i] = std::max(widths[i], cells[i]->size());
-        widths[5] = std::min(widest_column, std::max(widths[5], display_width(each.text1)));
+        for (std::size_t i = 0; i < figure_cells; ++i)
+            widths[i] = std::max(widths[i], each[i].size());
+        word_width = std::min(widest_column, std::max(word_width, display_width(each[5])));
     }
 
     out.line();
     out.line("Students:");
-    for (const row& each : rows)
-        out.line("  " + right(each.number, widths[0]) + "  " + right(each.tests, widths[1]) + "  "
-                 + right(each.best, widths[2]) + "  " + right(each.latest, widths[3]) + "  "
-                 + right(each.mean, widths[4]) + "  " + left(each.text1, widths[5]) + "  " + each.text2);
+    for (const row& each : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < figure_cells; ++i)
+            line += "  " + right(each[i], widths[i]);
+        out.line(line + "  " + left(each[5], word_width) + "  " + each[6]);
+    }
 }
 
 } // namespace

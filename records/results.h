@@ -24,9 +24,12 @@ struct student_results {
     std::int32_t best = 0;
     std::int32_t latest = 0;
     std::int64_t total = 0; // of every score, for the mean
-
-    double mean() const { return static_cast<double>(total) / static_cast<double>(tests); }
 };
+
+inline double mean_of(const student_results& student)
+{
+    return static_cast<double>(student.total) / static_cast<double>(student.tests);
+}
 
 struct class_results {
     std::uint64_t tests = 0;

@@ -1,6 +1,6 @@
 #include "records/words.h"
 
-#include <cstring>
+#include <cstdint>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -60,15 +60,11 @@ void code_point_to_gbk(char32_t point, std::string& out)
 
 #else
 
-// One conversion descriptor for each direction, kept for the run.
-iconv_t converter(const char* to, const char* from)
-{
-    return iconv_open(to, from);
-}
-
+// One conversion descriptor for each direction, kept for the run; iconv_open
+// gives (iconv_t)-1 when it has none.
 bool convert(iconv_t cd, const char* in, std::size_t size, std::string& out)
 {
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (reinterpret_cast<std::intptr_t>(cd) == -1)
         return false;
     char buffer[8];
     char* in_at = const_cast<char*>(in);
@@ -84,13 +80,13 @@ bool convert(iconv_t cd, const char* in, std::size_t size, std::string& out)
 
 bool gbk_pair_to_utf8(const char pair[2], std::string& out)
 {
-    static const iconv_t cd = converter("UTF-8", "GBK");
+    static iconv_t cd = iconv_open("UTF-8", "GBK");
     return convert(cd, pair, 2, out);
 }
 
 void code_point_to_gbk(char32_t point, std::string& out)
 {
-    static const iconv_t cd = converter("GBK", "UTF-8");
+    static iconv_t cd = iconv_open("GBK", "UTF-8");
     std::string utf8;
     append_utf8(utf8, point);
     if (!convert(cd, utf8.data(), utf8.size(), out))
@@ -101,7 +97,7 @@ void code_point_to_gbk(char32_t point, std::string& out)
 
 // The East Asian wide and full-width ranges that Chinese text uses, as
 // terminals show them.
-bool wide(char32_t point)
+bool is_wide(char32_t point)
 {
     return (point >= 0x1100 && point <= 0x115f) || (point >= 0x2e80 && point <= 0x303e)
            || (point >= 0x3041 && point <= 0x33ff) || (point >= 0x3400 && point <= 0x4dbf)
@@ -122,7 +118,8 @@ bool is_utf8(std::string_view bytes)
             continue;
         }
         std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xbf; // the second byte's range
+        unsigned char low = 0x80; // the second byte's range
+        unsigned char high = 0xbf;
         if (lead >= 0xc2 && lead <= 0xdf) {
             length = 2;
         } else if (lead >= 0xe0 && lead <= 0xef) {
@@ -210,6 +207,6 @@ void append_utf8(std::string& out, char32_t point)
 std::size_t display_width(std::string_view utf8)
 {
     std::size_t columns = 0;
-    for_each_code_point(utf8, [&columns](char32_t point) { columns += wide(point) ? 2 : 1; });
+    for_each_code_point(utf8, [&columns](char32_t point) { columns += is_wide(point) ? 2 : 1; });
     return columns;
 }

@@ -137,7 +137,7 @@ parsed_options parse_options(std::span<char* const> arguments)
         }
 
         if (spec->takes == argument::optional && has_value && !takes_value(*spec, value))
-            return fail("option '" + shown + "' takes " + listed(spec->values) + ", not '" + std::string(value) + "'");
+            return fail("option '" + shown + "' takes " + listed(spec->values).append(", not '").append(value).append("'"));
         if (spec->takes == argument::required && !has_value) {
             if (i + 1 == arguments.size())
                 return fail("option '" + shown + "' needs an argument");
@@ -149,7 +149,7 @@ parsed_options parse_options(std::span<char* const> arguments)
         spec->apply(parsed.chosen, value);
         // Two actions in one run would leave one of them undone.
         if (before != command::menu && parsed.chosen.what != before && !ends_parsing(parsed.chosen))
-            return fail("option '" + shown + "' can't be used with '" + action_shown + "'");
+            return fail("option '" + shown + "' can't be used with '" + action_shown.append("'"));
         if (parsed.chosen.what != before)
             action_shown = shown;
     }
