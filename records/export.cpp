@@ -205,7 +205,7 @@ int export_records()
     });
     if (opened || outcome.ok)
         flush();
-    written = std::fflush(stdout) == 0 && written;
+    written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
     const int status = report_reading(outcome);
     if (status == 0 && !written) {
         std::perror("sumdrill: standard output");

@@ -61,7 +61,7 @@ int print_report(report_format format, text_encoding console, int columns)
             write_text_report(results, console, columns);
     }
     int status = report_reading(outcome);
-    if (std::fflush(stdout) != 0 && status == 0) {
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) {
         std::perror("sumdrill: standard output");
         status = 1;
     }

@@ -512,6 +512,26 @@ TEST_F(reports, unreadable_for_its_user)
     }
 }
 
+// Output that can't be written (a full disk) is no success.
+TEST_F(reports, output_that_can_not_be_written_gives_status_1)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    folder.write("class.dat", fixture_file());
+    for (const char* output : outputs) {
+        SCOPED_TRACE(output);
+        launch_options options;
+        options.arguments = {"-f", "class.dat", output};
+        options.before_exec = [] {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
+                _exit(125);
+        };
+        transcript result = run_piped(folder.path(), "", 20s, options);
+        EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
+        EXPECT_EQ(result.err, "sumdrill: standard output: No space left on device\n");
+    }
+}
+
 // A piece shorter than a record at the end is left out, with one line
 // that says so; the records before it are all there. An empty file is
 // no error: its report says there are no tests.
