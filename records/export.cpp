@@ -1,6 +1,7 @@
 #include "records/export.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -132,10 +133,15 @@ char* put_other_word(char* to, std::string_view stored)
     return to;
 }
 
+// `stored` is a word of a record in its file layout, so that the eight
+// bytes from its start lie within its field however short it is.
 inline char* put_word(char* to, std::string_view stored)
 {
     // Copied as it goes, eight bytes at a time, and written again when it
-    // was not plain: every line of a large file comes through here.
+    // was not plain: every line of a large file comes through here. A
+    // short word's last chunk takes bytes past its end, which count as
+    // plain and which the next field writes over.
+    static_assert(word_max + 1 >= 8);
     const char* from = stored.data();
     const std::size_t size = stored.size();
     bool plain = true;
@@ -146,12 +152,28 @@ inline char* put_word(char* to, std::string_view stored)
         plain = plain_chunk(chunk) && plain;
         std::memcpy(to + i, &chunk, 8);
     }
-    for (; i < size; ++i) {
-        plain = plain_bytes[static_cast<unsigned char>(from[i])] && plain;
-        to[i] = from[i];
+    if (std::endian::native != std::endian::little) {
+        for (; i < size; ++i) {
+            plain = plain_bytes[static_cast<unsigned char>(from[i])] && plain;
+            to[i] = from[i];
+        }
+    } else if (i < size) {
+        // The last bytes, as the last eight of the word, or the first
+        // eight of its field when it is shorter.
+        const std::size_t at = size >= 8 ? size - 8 : 0;
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, from + at, 8);
+        const std::size_t kept = size - at; // bytes of the word in the chunk, from its low end
+        if (kept < 8) {
+            constexpr std::uint64_t letters = 0x6161616161616161; // "aaaaaaaa", plain
+            const std::uint64_t mask = (std::uint64_t{1} << (8 * kept)) - 1;
+            chunk = (chunk & mask) | (letters & ~mask);
+        }
+        plain = plain_chunk(chunk) && plain;
+        std::memcpy(to + at, from + at, 8);
     }
     if (plain && !looks_like_formula(stored))
-        return to + stored.size();
+        return to + size;
     return put_other_word(to, stored);
 }
 

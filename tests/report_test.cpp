@@ -83,22 +83,24 @@ std::optional<rows> read_csv(std::string_view text)
     }
 }
 
-// What the driver hands on of a Windows program's output that is not in
-// text mode, as the CSV is not: its CR LF as LF, a lone LF marked.
-std::string as_received(const std::string& bytes)
+// The bytes that the Windows program wrote for output not in text mode,
+// as the CSV is not, from what the driver hands on: it gives each CR LF
+// as LF and marks a lone LF.
+std::string as_sent(const std::string& received)
 {
     if (!windows_program())
-        return bytes;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            out += "<LF without CR>";
-        else
-            out += bytes[i];
+        return received;
+    const std::string lone_lf = "<LF without CR>";
+    std::string sent;
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        if (received.compare(i, lone_lf.size(), lone_lf) == 0) {
+            sent += '\n';
+            i += lone_lf.size() - 1;
+        } else {
+            sent += received[i] == '\n' ? std::string("\r\n") : std::string(1, received[i]);
+        }
     }
-    return out;
+    return sent;
 }
 
 // The byte-order mark that the Windows program starts its CSV with.
@@ -132,7 +134,7 @@ protected:
 TEST_F(reports, csv_read_back_is_the_table)
 {
     folder.write("class.dat", fixture_file());
-    std::string out = output_of({"-f", "class.dat", "--export"});
+    std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
 
     rows wanted = {{"first_word", "number", "second_word", "score"}};
     for (const fixture_record& r : fixture())
@@ -140,13 +142,6 @@ TEST_F(reports, csv_read_back_is_the_table)
     if (windows_program()) {
         ASSERT_EQ(out.substr(0, bom.size()), bom);
         out.erase(0, bom.size());
-        // The driver hands on CR LF as LF; the CR LF are shown by a file
-        // that holds no lone LF coming back exactly.
-        std::string csv;
-        for (char c : out)
-            csv += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        ASSERT_EQ(out.find("<LF without CR>"), std::string::npos) << out;
-        out = csv;
     }
     std::optional<rows> read = read_csv(out);
     ASSERT_TRUE(read) << "not RFC 4180 CSV:\n" << out;
@@ -157,13 +152,42 @@ TEST_F(reports, csv_read_back_is_the_table)
     }
 }
 
+// The export looks at words eight bytes at a time: a byte that must be
+// quoted is seen wherever it stands, in words of every length, and what
+// follows a short word's zero byte never reaches the CSV.
+TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
+{
+    std::vector<stored_record> records;
+    for (std::size_t length = 1; length <= 24; ++length) {
+        records.push_back({std::string(length, 'p'), static_cast<std::int32_t>(length), 50, std::string(length, 'q')});
+        for (std::size_t at = 0; at < length; ++at)
+            for (char odd : {',', '"', '\n'}) {
+                std::string word(length, 'x');
+                word[at] = odd;
+                records.push_back({word, static_cast<std::int32_t>(at), 60, word});
+            }
+    }
+    folder.write("class.dat", file_of(records)); // junk after each zero byte
+    std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
+    if (windows_program())
+        out.erase(0, bom.size());
+    std::optional<rows> read = read_csv(out);
+    ASSERT_TRUE(read) << out;
+    ASSERT_EQ(read->size(), records.size() + 1);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(records[i].text1);
+        EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{records[i].text1, std::to_string(records[i].number),
+                                                            records[i].text2, std::to_string(records[i].score)}));
+    }
+}
+
 // An empty file still gives the header, so that a spreadsheet knows the
 // columns.
 TEST_F(reports, csv_of_an_empty_file_is_its_header)
 {
     folder.write("class.dat", "");
-    EXPECT_EQ(output_of({"--file=class.dat", "--export"}),
-              as_received((windows_program() ? bom : "") + "first_word,number,second_word,score\r\n"));
+    EXPECT_EQ(as_sent(output_of({"--file=class.dat", "--export"})),
+              (windows_program() ? bom : "") + "first_word,number,second_word,score\r\n");
 }
 
 // The text report in one encoding, as a person reads its lines.
