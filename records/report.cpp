@@ -1,5 +1,6 @@
 #include "records/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

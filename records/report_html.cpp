@@ -1,10 +1,11 @@
+#include "records/report_parts.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "records/record_file.h"
-#include "records/report_parts.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
+#include "records/report_parts.h"
+
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "records/record_file.h"
-#include "records/report_parts.h"
 #include "records/words.h"
 
 namespace {

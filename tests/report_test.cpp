@@ -85,7 +85,7 @@ std::optional<rows> read_csv(std::string_view text)
 
 // The bytes that the Windows program wrote for output not in text mode,
 // as the CSV is not, from what the driver hands on: it gives each CR LF
-// as LF and marks a lone LF.
+// as LF, and a lone LF as a mark before the LF.
 std::string as_sent(const std::string& received)
 {
     if (!windows_program())
@@ -93,9 +93,9 @@ std::string as_sent(const std::string& received)
     const std::string lone_lf = "<LF without CR>";
     std::string sent;
     for (std::size_t i = 0; i < received.size(); ++i) {
-        if (received.compare(i, lone_lf.size(), lone_lf) == 0) {
+        if (received.compare(i, lone_lf.size() + 1, lone_lf + '\n') == 0) {
             sent += '\n';
-            i += lone_lf.size() - 1;
+            i += lone_lf.size();
         } else {
             sent += received[i] == '\n' ? std::string("\r\n") : std::string(1, received[i]);
         }
