@@ -57,11 +57,18 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         const int killed_step = chance(0, 1) ? information_step : chance(0, information_step);
         // Some kills follow the last write at once, others after a while.
         const auto delay = std::chrono::microseconds(chance(0, 2) == 0 ? 0 : chance(1, 1000));
+        // On an idle machine the program may take the student information
+        // and write its record sooner than any kill can follow the write.
+        // Half of the kills around the append stop the program before the
+        // information is typed: without a delay it is killed still
+        // stopped, the information unread; with one, the delay counts from
+        // its going on.
+        const bool stopped_first = killed_step == information_step && chance(0, 1);
         std::vector<plan> plans;
         for (int test = 0; test < tests; ++test) {
-            const std::string& text2 = second_words[static_cast<std::size_t>(chance(0, static_cast<int>(std::size(second_words)) - 1))];
+            const int word = chance(0, static_cast<int>(std::size(second_words)) - 1);
             plans.push_back(random_plan(random, "r" + std::to_string(run) + "t" + std::to_string(test),
-                                        run * 10 + test, text2));
+                                        run * 10 + test, second_words[static_cast<std::size_t>(word)]));
         }
 
         const std::string before = folder.read("date.txt");
@@ -72,7 +79,17 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
             try {
                 for (int test = 0; test < killed_test; ++test)
                     p.take_test(plans[static_cast<std::size_t>(test)]);
-                p.take_test(plans[static_cast<std::size_t>(killed_test)], killed_step);
+                const plan& killed = plans[static_cast<std::size_t>(killed_test)];
+                if (stopped_first) {
+                    p.take_test(killed, information_step - 1);
+                    p.see_total(rank_of(planned_total(killed)));
+                    kill(sumdrill.pid(), SIGSTOP);
+                    p.type(typed_information(killed));
+                    if (delay.count() > 0)
+                        kill(sumdrill.pid(), SIGCONT);
+                } else {
+                    p.take_test(killed, killed_step);
+                }
             } catch (const std::exception& error) {
                 FAIL() << error.what();
             }
@@ -104,6 +121,10 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
     }
 
     ASSERT_TRUE(parse_records(folder.read("date.txt")));
+    // Both windows around the append must have been hit, or the runs
+    // showed only half of what they are for.
+    EXPECT_GT(kept_in_flight, 0) << "no kill fell after the record was written";
+    EXPECT_GT(lost_in_flight, 0) << "no kill fell between the student information and the record";
     std::cout << kill_runs << " runs killed (seed " << used_seed << "); killed after the student information: "
               << kept_in_flight << " with the record written, " << lost_in_flight << " before it\n";
 }

@@ -25,6 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace replies;
 
 using ::test_cases::PrintTo;
 
@@ -91,8 +92,20 @@ TEST(answers, that_are_not_numbers_are_wrong_tries)
     program run(folder.path());
     pupil p(run);
     p.start_test();
-    for (const char* replies : {"tr", "sr", "hr", "Wr", "e", "p", "ttt", "hwW", "thr", "r"})
-        p.answer(replies);
+    const std::vector<reply> each_question[] = {
+        {text_then_right, right},
+        {sign_alone_then_right, right},
+        {beyond_32_bits, right},
+        {right_plus_2_to_the_32, right},
+        {blank_lines_then_right},
+        {right_with_plus_and_zeros},
+        {text_then_right, text_then_right, text_then_right},
+        {beyond_32_bits, one_too_many, right_plus_2_to_the_32},
+        {text_then_right, beyond_32_bits, right},
+        {right},
+    };
+    for (const std::vector<reply>& tries : each_question)
+        p.answer(tries);
     EXPECT_EQ(p.total(), 4 * 7 + 10 + 10 + 0 + 0 + 5 + 10);
     p.see_total("PASS");
     p.type("Li 300 Wei\n");
@@ -259,32 +272,37 @@ TEST(record_file, record_that_cannot_be_written_is_reported)
     EXPECT_EQ(folder.read("date.txt"), earlier);
 }
 
+const plan sun{{1, 0, 3, 0, 2, 0, 0, 1, 0, 0}, "sun", 5, "grade1"};
+
 struct unfinished {
     const char* name;
-    int answered;              // questions answered right at once
-    const char* open_replies;  // then the next question's tries, if it comes
+    int answered;              // questions answered as the plan sun answers them, with wrong tries of every kind
+    std::vector<reply> open;   // then the next question's tries, if it comes
     const char* information;   // or, after all ten, what is typed at the request
     int refusals;              // of that information
+    bool record_before;        // a record in the file already, or no file
 };
 
 class end_of_input : public testing::TestWithParam<unfinished> {};
 
 // A test without its student information is unfinished: when the input
-// ends anywhere in it, the program ends with status 0 and adds no record,
-// though the file was made at the start.
+// ends anywhere in it, the program ends with status 0 and adds no record.
+// A file with records keeps them as they were; a missing one is made, at
+// the start, and stays empty.
 TEST_P(end_of_input, ends_the_program_and_adds_no_record)
 {
     const unfinished& c = GetParam();
     scratch_dir folder;
+    const std::string before = c.record_before ? file_of({{"kept", 1, 100, "kept"}}) : "";
+    if (c.record_before)
+        folder.write("date.txt", before);
     program run(folder.path());
     pupil p(run);
-    p.start_test();
-    for (int i = 0; i < c.answered; ++i)
-        p.answer("r");
-    if (c.open_replies) {
-        p.answer(c.open_replies);
+    p.take_test(sun, c.answered);
+    if (!c.information) {
+        p.answer(c.open);
     } else {
-        p.see_total("SMART");
+        p.see_total(rank_of(planned_total(sun)));
         p.type(c.information);
         for (int i = 0; i < c.refusals; ++i)
             p.expect(information_request());
@@ -296,54 +314,21 @@ TEST_P(end_of_input, ends_the_program_and_adds_no_record)
     EXPECT_EQ(run.output(), p.expected());
     EXPECT_EQ(run.errors(), "");
     ASSERT_TRUE(std::filesystem::is_regular_file(folder / "date.txt"));
-    EXPECT_EQ(std::filesystem::file_size(folder / "date.txt"), 0u);
+    EXPECT_EQ(folder.read("date.txt"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     anywhere, end_of_input,
-    testing::Values(unfinished{"at_the_first_question", 0, "", nullptr, 0},
-                    unfinished{"after_a_wrong_try", 3, "w", nullptr, 0},
-                    unfinished{"after_text_for_an_answer", 5, "t", nullptr, 0},
-                    unfinished{"before_the_last_try_of_the_last_question", 9, "ww", nullptr, 0},
-                    unfinished{"at_the_request", 10, nullptr, "", 0},
-                    unfinished{"after_the_first_item", 10, nullptr, "Li", 0},
-                    unfinished{"after_two_items", 10, nullptr, "Li 300\n", 0},
-                    unfinished{"after_a_refused_line", 10, nullptr, "Li 99999999999 Wei\n", 1}), case_name);
-
-const plan sun{{1, 0, 3, 0, 2, 0, 0, 1, 0, 0}, "sun", 5, "grade1"};
-
-// As above, but with wrong tries of every kind and a record file that
-// holds a record already, which stays as it was.
-class input_ends_in_a_test : public testing::TestWithParam<int> {};
-
-TEST_P(input_ends_in_a_test, ends_the_program_without_a_record)
-{
-    scratch_dir folder;
-    const std::string before = file_of({{"kept", 1, 100, "kept"}});
-    folder.write("date.txt", before);
-    program run(folder.path());
-    pupil p(run);
-    const int step = GetParam();
-    p.take_test(sun, step >= 0 ? step : 10);
-    if (step < 0) {
-        // Two of the three items of the student information.
-        p.see_total(rank_of(planned_total(sun)));
-        p.type("sun 5");
-    }
-    run.close_input();
-    exit_result ended = run.wait_exit();
-    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended) << run.output();
-    EXPECT_EQ(folder.read("date.txt"), before);
-}
-
-// Within the student information (-1), after the choice (0), and after the
-// answers to each question.
-INSTANTIATE_TEST_SUITE_P(steps, input_ends_in_a_test, testing::Range(-1, information_step),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return info.param < 0    ? std::string("within_the_student_information")
-                                    : info.param == 0 ? std::string("after_the_choice")
-                                                      : "after_question_" + std::to_string(info.param);
-                         });
+    testing::Values(unfinished{"at_the_first_question", 0, {}, nullptr, 0, false},
+                    unfinished{"after_a_wrong_try", 3, {one_too_many}, nullptr, 0, true},
+                    unfinished{"after_text_for_an_answer", 5, {text_then_right}, nullptr, 0, false},
+                    unfinished{"at_a_later_question", 7, {}, nullptr, 0, true},
+                    unfinished{"before_the_last_try_of_the_last_question", 9, {one_too_many, one_too_many}, nullptr,
+                               0, true},
+                    unfinished{"at_the_request", 10, {}, "", 0, false},
+                    unfinished{"after_the_first_item", 10, {}, "Li", 0, true},
+                    unfinished{"after_two_items", 10, {}, "Li 300\n", 0, false},
+                    unfinished{"after_a_refused_line", 10, {}, "Li 99999999999 Wei\n", 1, true}), case_name);
 
 struct information {
     const char* name;
@@ -382,42 +367,33 @@ TEST_P(student_information, is_stored_only_when_it_fits)
 const std::string a99(99, 'a');
 const std::string b99(99, 'b');
 const std::string a100(100, 'a');
-// Bytes as a GBK console delivers them, stored as they came.
-const std::string gbk_name = "\xc0\xee";
-const std::string gbk_class = "\xb6\xfe\xb0\xe0";
 
 INSTANTIATE_TEST_SUITE_P(
     typed, student_information,
     testing::Values(
-        information{"words_of_99_bytes_fit", a99 + " 7 " + b99 + "\n", 0, {a99, 7, 100, b99}},
-        information{"items_on_lines_of_their_own", "\nLi\n300\n\tWei\n", 0, {"Li", 300, 100, "Wei"}},
+        information{"one_line", "li 7 grade3\n", 0, {"li", 7, 100, "grade3"}},
+        information{"one_item_a_line", "\nli\n\n  -7\n\tgrade3\n", 0, {"li", -7, 100, "grade3"}},
         information{"cr_lf_line_ends", "Li\r\n300\r\nWei\r\n", 0, {"Li", 300, 100, "Wei"}},
         // 10 is the line feed byte, which a text stream would write as two.
         information{"number_10", "Li 10 Wei\n", 0, {"Li", 10, 100, "Wei"}},
-        information{"bytes_kept_as_typed", gbk_name + " 12 " + gbk_class + "\n", 0, {gbk_name, 12, 100, gbk_class}},
-        information{"first_word_of_100_bytes", a100 + " 5 x\nLi 300 Wei\n", 1, {"Li", 300, 100, "Wei"}},
-        information{"last_word_of_100_bytes", "Li 5 " + a100 + "b\nLi 300 Wei\n", 1, {"Li", 300, 100, "Wei"}},
+        information{"longest_words", a99 + " 2147483647 " + b99 + "\n", 0, {a99, 2147483647, 100, b99}},
+        // Bytes as a UTF-8 or a GBK console delivers them, and others,
+        // stored as they came.
+        information{"words_as_typed_bytes", "\xe6\x9d\x8e\xa3\xa1 0 \xb6\xfe\xb0\xe0\xff\x01\n", 0,
+                    {"\xe6\x9d\x8e\xa3\xa1", 0, 100, "\xb6\xfe\xb0\xe0\xff\x01"}},
+        information{"first_word_too_long", a100 + " 7 g\nli 7 g\n", 1, {"li", 7, 100, "g"}},
+        information{"second_word_too_long", "li 7 " + std::string(100000, 'b') + "\nli 7 g\n", 1, {"li", 7, 100, "g"}},
         information{"number_beyond_32_bits", "Li 99999999999 Wei\nZhang -2 Min\n", 1, {"Zhang", -2, 100, "Min"}},
-        information{"smallest_number_but_not_one_past_the_largest", "Li 2147483648 Wei\nLi -2147483648 Wei\n", 1,
-                    {"Li", INT32_MIN, 100, "Wei"}},
-        information{"number_that_is_a_word", "Li Wei 5\nLi 5 Wei\n", 1, {"Li", 5, 100, "Wei"}},
+        information{"number_one_past_the_largest", "li 2147483648 g\nli -2147483648 g\n", 1,
+                    {"li", INT32_MIN, 100, "g"}},
+        // The rest of a refused line goes with it.
+        information{"number_is_not_a_number", "li abc grade3 9 x\nwang 8 grade4\n", 1, {"wang", 8, 100, "grade4"}},
         // The refused line goes, but not the line before it, which was
         // already read.
         information{"refused_item_on_a_later_line", "Li\n99999999999 Wei\nA 1 B\n", 1, {"A", 1, 100, "B"}},
         information{"every_refused_line_asks_again", a100 + " 1 b\nc 99999999999 d\ne f g\nLi 300 Wei\n", 3,
-                    {"Li", 300, 100, "Wei"}},
-        information{"one_line", "li 7 grade3\n", 0, {"li", 7, 100, "grade3"}},
-        information{"one_item_a_line", "\nli\n\n  -7\n\tgrade3\n", 0, {"li", -7, 100, "grade3"}},
-        information{"longest_words", a99 + " 2147483647 " + b99 + "\n", 0, {a99, 2147483647, 100, b99}},
-        information{"words_as_typed_bytes", "\xe6\x9d\x8e\xa3\xa1 0 \xff\x01\n", 0,
-                    {"\xe6\x9d\x8e\xa3\xa1", 0, 100, "\xff\x01"}},
-        // The rest of a refused line goes with it.
-        information{"number_is_not_a_number", "li abc grade3 9 x\nwang 8 grade4\n", 1, {"wang", 8, 100, "grade4"}},
-        information{"number_one_past_the_largest", "li 2147483648 g\nli -2147483648 g\n", 1,
-                    {"li", INT32_MIN, 100, "g"}},
-        information{"first_word_too_long", a100 + " 7 g\nli 7 g\n", 1, {"li", 7, 100, "g"}},
-        information{"second_word_too_long", "li 7 " + std::string(100000, 'b') + "\nli 7 g\n", 1, {"li", 7, 100, "g"}},
-        information{"refused_again_and_again", "a b c\nd e f\ng h i\nli 1 g\n", 3, {"li", 1, 100, "g"}}), case_name);
+                    {"Li", 300, 100, "Wei"}}),
+    case_name);
 
 TEST(test_screen, is_coloured_then_cleared_on_a_terminal)
 {

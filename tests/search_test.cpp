@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                     answers{"yy_declines", "5\nyy\ny\n", offers(2) + shown(second)},
                     answers{"cr_lf_line_ends", "5\r\nn\r\ny\r\n", offers(2) + shown(second)},
                     answers{"declining_both_is_not_found", "5\nn\nyy\n", offers(2) + not_found},
-                    answers{"a_long_word_is_taken_whole", "5\n" + std::string(5000, 'y') + "\ny\n",
+                    // Only the whole word y or Y accepts, however long the word.
+                    answers{"a_long_word_is_taken_whole", "5\n" + std::string(100000, 'y') + "\ny\n",
                             offers(2) + shown(second)},
                     // Each read takes what its line has left.
                     answers{"answers_on_the_number_line", "5 yes Y\n", offers(2) + shown(second)},
@@ -325,40 +326,8 @@ TEST_F(search, end_of_input_ends_the_program_quietly)
         SCOPED_TRACE(c.input);
         transcript result = run(c.input);
         EXPECT_EQ(result.out, menu_screen() + c.screen);
+        EXPECT_EQ(folder.read("date.txt"), file_of({first, second}));
     }
 }
-
-// Two records with one number, and input where the number or the answer
-// should be: nothing is found that was not asked for, and nothing loops.
-struct search_case {
-    const char* name;
-    std::string typed;
-    std::string expected; // what the search prints
-    bool back_at_the_menu;
-};
-
-class search_input : public search, public testing::WithParamInterface<search_case> {};
-
-TEST_P(search_input, finds_nothing_it_was_not_asked_for_and_never_loops)
-{
-    const search_case& c = GetParam();
-    write({{"wang", 101, 93, "grade3"}, {"li", 101, 80, "grade4"}});
-    const std::string before = folder.read("date.txt");
-    transcript result = run("4\n" + c.typed);
-    EXPECT_EQ(result.out, menu_screen() + c.expected + (c.back_at_the_menu ? menu_screen() : ""));
-    EXPECT_EQ(folder.read("date.txt"), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    typed, search_input,
-    testing::Values(
-        search_case{"number_is_not_a_number", "abc 101\n0\n", prompt + not_found, true},
-        search_case{"number_beyond_32_bits", "4294967397\n0\n", prompt + not_found, true},
-        search_case{"input_ends_at_the_number", "", prompt, false},
-        search_case{"input_ends_at_the_question", "101\n", prompt + offer, false},
-        // Only the whole word y or Y accepts, however long the word.
-        search_case{"long_word_declines", "101\n" + std::string(100000, 'y') + "\nY\n0\n",
-                    prompt + offers(2) + shown({"li", 101, 80, "grade4"}), true},
-        search_case{"every_offer_declined", "101\nn yes\n0\n", prompt + offers(2) + not_found, true}), case_name);
 
 } // namespace

@@ -57,6 +57,9 @@ echo "transcript of the unpacked program: $(wc -c <"$work/output") bytes, as exp
 gunzip -c "$work/root/usr/share/man/man6/sumdrill.6.gz" >"$work/sumdrill.6"
 cmp docs/sumdrill.6 "$work/sumdrill.6" || fail "the packaged manual is not docs/sumdrill.6"
 lint=$(mandoc -T lint -W all docs/sumdrill.6 2>&1) || fail "mandoc: $lint"
-lint=$(groff -ww -z -mandoc docs/sumdrill.6 2>&1)
+# As man formats it: through preconv, for a UTF-8 terminal, as the manual
+# quotes the screens' Chinese texts (groff's default device has no glyphs
+# for them).
+lint=$(groff -k -Tutf8 -ww -z -mandoc docs/sumdrill.6 2>&1)
 [ -z "$lint" ] || fail "groff: $lint"
-echo "manual: mandoc -T lint and groff -ww clean"
+echo "manual: mandoc -T lint and groff -ww -k -Tutf8 clean"

@@ -44,34 +44,7 @@ void check_launch(const launch_options& options)
                                + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
 }
 
-// The tests' environment with the launch's variables in place of theirs.
-std::vector<std::string> command_environment(const launch_options& options)
-{
-    std::vector<std::string> variables;
-    auto name_of = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
-    for (char** at = environ; *at; ++at) {
-        std::string variable = *at;
-        bool replaced = false;
-        for (const std::string& given : options.environment)
-            replaced = replaced || name_of(given) == name_of(variable);
-        if (!replaced)
-            variables.push_back(std::move(variable));
-    }
-    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
-    return variables;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& words)
-{
-    std::vector<char*> pointers;
-    for (std::string& word : words)
-        pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv,
-                               char* const* envp)
+[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv)
 {
     constexpr uid_t nobody = 65534;
     if (options.unprivileged && geteuid() == 0
@@ -81,7 +54,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& words)
         options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
-    execvpe(argv[0], argv, envp);
+    for (const std::string& variable : options.environment) {
+        const std::size_t equals = variable.find('=');
+        setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
+    execvp(argv[0], argv);
     _exit(127);
 }
 
@@ -121,15 +98,13 @@ program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
     std::vector<char*> argv = command_argv(options.arguments);
-    std::vector<std::string> environment = command_environment(options);
-    std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
         winsize size{24, options.columns, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(folder, options, argv.data(), envp.data());
+            exec_program(folder, options, argv.data());
         set_nonblocking(terminal_);
         out_ = terminal_;
         return;
@@ -146,7 +121,7 @@ program::program(const fs::path& folder, launch_options options)
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        exec_program(folder, options, argv.data(), envp.data());
+        exec_program(folder, options, argv.data());
     }
     close(in[0]);
     close(out[1]);

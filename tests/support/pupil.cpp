@@ -19,41 +19,6 @@ constexpr int points_by_wrong_answers[tries + 1] = {10, 7, 5, 0};
 
 const std::string separator = " " + std::string(69, '-') + "\n    \n\n";
 
-std::string typed(char reply, int answer)
-{
-    const std::string right = std::to_string(answer);
-    switch (reply) {
-    case 'r':
-        return right;
-    case 'w':
-        return std::to_string(answer + 1);
-    case 't':
-        return "abc " + right;
-    case 'x':
-        return "x" + right;
-    case 's':
-        return "- " + right;
-    case 'n':
-        return std::to_string(-answer - 1);
-    case 'h':
-        return "99999999999";
-    case 'W':
-        return std::to_string(answer + (std::int64_t{1} << 32));
-    case 'c':
-        return "4294967296" + right;
-    case 'e':
-        return "\n \t\n  " + right;
-    case 'p':
-        return "+00" + right;
-    }
-    throw std::logic_error(std::string("no such reply: ") + reply);
-}
-
-bool is_right(char reply)
-{
-    return reply == 'r' || reply == 'e' || reply == 'p';
-}
-
 question parse(const std::string& prompt)
 {
     question q{};
@@ -88,6 +53,11 @@ int planned_total(const plan& who)
 stored_record record_of(const plan& who)
 {
     return {who.text1, who.number, planned_total(who), who.text2};
+}
+
+std::string typed_information(const plan& who)
+{
+    return who.text1 + " " + std::to_string(who.number) + "\n" + who.text2 + "\n";
 }
 
 std::string rank_of(int total)
@@ -136,7 +106,7 @@ void pupil::start_test()
     expected_ += banner();
 }
 
-void pupil::answer(std::string_view replies)
+void pupil::answer(const std::vector<reply>& given)
 {
     const std::string header = "this is the " + std::to_string(asked_.size() + 1) + " question\n";
     until(header);
@@ -152,12 +122,12 @@ void pupil::answer(std::string_view replies)
     std::string lines;
     int wrong = 0;
     bool ended = false;
-    for (char reply : replies) {
+    for (const reply& a_try : given) {
         if (ended)
-            throw std::logic_error("replies after the question ended: " + std::string(replies));
+            throw std::logic_error("tries after question " + std::to_string(asked_.size()) + " ended");
         expected_ += q.prompt();
-        lines += typed(reply, q.answer()) + "\n";
-        if (is_right(reply)) {
+        lines += a_try.typed(q.answer()) + "\n";
+        if (a_try.right) {
             expected_ += "RIGHT" + end;
             ended = true;
         } else {
@@ -182,8 +152,13 @@ void pupil::answer_all(std::string_view digits)
 {
     if (digits.size() != question_count)
         throw std::logic_error("a plan needs ten questions: " + std::string(digits));
-    for (char digit : digits)
-        answer(digit == '0' ? std::string(tries, 'w') : std::string(static_cast<std::size_t>(digit - '1'), 'w') + "r");
+    for (char digit : digits) {
+        const int wrong = digit == '0' ? tries : digit - '1';
+        std::vector<reply> these(static_cast<std::size_t>(wrong), replies::one_too_many);
+        if (wrong < tries)
+            these.push_back(replies::right);
+        answer(these);
+    }
 }
 
 void pupil::see_total(std::string_view rank)
@@ -211,20 +186,21 @@ void pupil::take_test(const plan& who, int last_step)
     if (last_step == 0)
         return;
     for (int question = 1; question <= question_count; ++question) {
-        // The wrong tries take turns: one too many, text, negative, beyond
-        // 32 bits.
-        std::string replies;
+        // The kinds of wrong try take turns.
+        static constexpr reply wrong_kinds[] = {replies::one_too_many, replies::letter_then_right, replies::negative,
+                                                replies::right_after_the_digits_of_2_to_the_32};
+        std::vector<reply> these;
         const int wrong = who.wrong[static_cast<std::size_t>(question - 1)];
         for (int attempt = 0; attempt < wrong; ++attempt)
-            replies += "wxnc"[(question + attempt) % 4];
+            these.push_back(wrong_kinds[(question + attempt) % 4]);
         if (wrong < tries)
-            replies += 'r';
-        answer(replies);
+            these.push_back(replies::right);
+        answer(these);
         if (last_step == question)
             return;
     }
     see_total(rank_of(planned_total(who)));
-    type(who.text1 + " " + std::to_string(who.number) + "\n" + who.text2 + "\n");
+    type(typed_information(who));
     if (last_step == information_step)
         return;
     expect("\n");

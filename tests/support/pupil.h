@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <ostream>
@@ -12,6 +13,32 @@
 
 #include "support/driver.h"
 #include "support/records.h"
+
+// What a pupil types for one try at a question, given its right answer,
+// and whether the program is to take it as right.
+struct reply {
+    std::string (*typed)(int answer);
+    bool right;
+};
+
+// The tries a test's tables are written in. A wrong try's line is dropped
+// whole, so the right answer after text on one line goes with it.
+namespace replies {
+inline constexpr reply right{[](int answer) { return std::to_string(answer); }, true};
+inline constexpr reply right_with_plus_and_zeros{[](int answer) { return "+00" + std::to_string(answer); }, true};
+inline constexpr reply blank_lines_then_right{[](int answer) { return "\n \t\n  " + std::to_string(answer); }, true};
+inline constexpr reply one_too_many{[](int answer) { return std::to_string(answer + 1); }, false};
+inline constexpr reply negative{[](int answer) { return std::to_string(-answer - 1); }, false};
+inline constexpr reply text_then_right{[](int answer) { return "abc " + std::to_string(answer); }, false};
+inline constexpr reply letter_then_right{[](int answer) { return "x" + std::to_string(answer); }, false};
+inline constexpr reply sign_alone_then_right{[](int answer) { return "- " + std::to_string(answer); }, false};
+inline constexpr reply beyond_32_bits{[](int) { return std::string("99999999999"); }, false};
+// Right only if it were taken modulo 2^32.
+inline constexpr reply right_plus_2_to_the_32{
+    [](int answer) { return std::to_string(std::int64_t{answer} + (std::int64_t{1} << 32)); }, false};
+inline constexpr reply right_after_the_digits_of_2_to_the_32{
+    [](int answer) { return "4294967296" + std::to_string(answer); }, false};
+} // namespace replies
 
 // A pupil's plan for one whole test, so that the total and the record it
 // leaves are known beforehand.
@@ -30,6 +57,8 @@ plan random_plan(std::mt19937& random, std::string text1, std::int32_t number, s
 // The total the plan earns: 10, 7, 5 or no points a question.
 int planned_total(const plan& who);
 stored_record record_of(const plan& who);
+// The student information as the plan's pupil types it, on two lines.
+std::string typed_information(const plan& who);
 
 // The rank the rules give a total, as the end of a test shows it.
 std::string rank_of(int total);
@@ -73,19 +102,11 @@ public:
     void choose(std::string_view choice);
     void start_test();
 
-    // Answers the next question with `replies`, one a try, in one write.
-    // Replies that end before the question does leave it waiting at its
-    // prompt. What each letter types, given the right answer:
-    //   r  the right answer              w  one too many
-    //   t  text, then the right answer on the same line, which goes with it
-    //   x  text run into the right answer
-    //   s  a sign alone, then the right answer on the same line
-    //   n  a negative number
-    //   h  a number beyond 32 bits       W  one that is right modulo 2^32
-    //   c  the right answer's digits after 4294967296
-    //   e  empty lines and blanks, then the right answer
-    //   p  the right answer with a plus sign and leading zeros
-    void answer(std::string_view replies);
+    // Answers the next question with the tries `given`, in one write.
+    // Tries that end before the question does leave it waiting at its
+    // prompt.
+    void answer(std::initializer_list<reply> given) { answer(std::vector<reply>(given)); }
+    void answer(const std::vector<reply>& given);
 
     // Ten questions, one digit each: right at the first, second or third
     // try, or 0 for never; every wrong try is one too many.
