@@ -28,11 +28,7 @@ set(CPACK_PACKAGE_NAME sumdrill)
 set(CPACK_PACKAGE_VENDOR "sumdrill")
 set(CPACK_PACKAGE_CONTACT "sumdrill maintainers <maintainers@sumdrill.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "adding and subtracting practice for pupils, with a record file")
-if(SUMDRILL_ENCODING STREQUAL "UTF-8")
-  set(encoding_note "This build writes its Chinese texts in UTF-8, for the terminals of a\nDebian desktop.")
-else()
-  set(encoding_note "This build writes its Chinese texts in GBK, for a GBK console; in a\nUTF-8 terminal they show as other characters.")
-endif()
+set(encoding_note "It writes its Chinese texts in the encoding of the locale: UTF-8 in a\nUTF-8 locale, GBK in a GBK, GB2312 or GB18030 one.")
 # CPack puts the summary first and indents these lines as Debian wants;
 # an empty line becomes Debian's line of a single dot.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "sumdrill is a console program in which pupils practise adding and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the pictures of docs/ from the real program: a UTF-8 build runs in
-# xterm on a virtual X display, keys are typed into the window, and each
-# screen is captured once xterm shows it. It needs X, so CI does not run it.
+# Takes the pictures of docs/ from the real program: it runs in a UTF-8
+# locale in xterm on a virtual X display, keys are typed into the window,
+# and each screen is captured once xterm shows it. It needs X, so CI does
+# not run it.
 # Usage: docs/screenshots.sh [FOLDER]   (default: docs/)
 # As root it installs what it lacks with apt-get.
 set -euo pipefail
@@ -18,7 +19,7 @@ if ! command -v Xvfb xterm xdotool import >/dev/null \
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 fi
 
-cmake -S . -B build-shots -DSUMDRILL_ENCODING=UTF-8 -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build-shots -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-shots -j "$(nproc)" >/dev/null
 program=$(realpath build-shots/sumdrill)
 

@@ -21,6 +21,7 @@
 #include "records/record_file.h"
 #include "records/search.h"
 #include "records/student.h"
+#include "shell/console/encoding.h"
 
 namespace {
 
@@ -212,6 +213,10 @@ void check_search(const std::string& file, std::uint8_t which, std::uint8_t decl
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The search's texts are checked in UTF-8.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    choose_console_encoding();
+    CHECK(console_encoding() == text_encoding::utf8);
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_records-XXXXXX").string();
     outer_folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (outer_folder < 0 || !mkdtemp(pattern.data()))

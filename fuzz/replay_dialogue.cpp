@@ -130,6 +130,9 @@ void collect(const fs::path& path, std::vector<fs::path>& inputs)
 
 int main(int argc, char** argv)
 {
+    // The program runs in this locale (see support/driver.h), so that the
+    // totals come under their UTF-8 heading.
+    setenv("SUMDRILL_TEST_LOCALE", "C.UTF-8", 1);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i)
         if (fs::exists(argv[i]))

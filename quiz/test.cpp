@@ -12,6 +12,7 @@
 #include "records/student.h"
 #include "shell/console/input.h"
 #include "shell/console/terminal.h"
+#include "shell/console/texts.h"
 
 // The test's texts are fixed as pupils and their teachers know them, slips
 // and all: "wroing", the trailing spaces of the line after each question,
@@ -86,7 +87,7 @@ void read_student_information(student& record)
 {
     while (!take_student_information(record)) {
         drop_line();
-        std::puts("请输入学生信息！！！");
+        std::puts(texts().ask_student_information);
     }
 }
 
@@ -94,7 +95,7 @@ void read_student_information(student& record)
 void show_rank(int total)
 {
     std::puts("\n");
-    std::puts("总分");
+    std::puts(texts().rank_heading);
     std::fputs(rank_word(total), stdout);
 }
 
@@ -108,11 +109,11 @@ void CS(int slot)
 
     record_appender file;
     if (!file.open()) {
-        std::puts("can not open！");
+        std::puts(texts().cannot_open);
         std::exit(0);
     }
 
-    std::puts("-----------欢迎来到测试，面对疾风吧！！--------------");
+    std::puts(texts().test_welcome);
     int total = 0;
     for (int number = 1; number <= question_count; ++number) {
         std::printf("this is the %d question\n", number);
@@ -124,7 +125,7 @@ void CS(int slot)
         std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
         std::fputs("\n\n", stdout);
     }
-    std::printf("总分：%d\n", total);
+    std::printf("%s%d\n", texts().total_heading, total);
     show_rank(total);
 
     // A run's eleventh and later tests have no slot of their own.
@@ -132,9 +133,10 @@ void CS(int slot)
     student& record = slot < table_slots ? stu[slot] : beyond_table;
     record = student{};
     record.score = total;
-    std::puts("\n\n请输入学生信息！！！");
+    std::fputs("\n\n", stdout);
+    std::puts(texts().ask_student_information);
     read_student_information(record);
     if (!file.append_and_close(record))
-        std::puts("can not write！");
+        std::puts(texts().cannot_write);
     std::putchar('\n');
 }

@@ -5,13 +5,14 @@
 
 #include "records/record_file.h"
 #include "shell/console/terminal.h"
+#include "shell/console/texts.h"
 
 void del()
 {
     // No clear: the menu stays on the screen in the new colours.
     set_colour(clearing_colours);
     if (!clear_record_file()) {
-        std::puts("can not open！");
+        std::puts(texts().cannot_open);
         std::exit(0);
     }
 }

@@ -10,6 +10,7 @@
 #include "records/student.h"
 #include "shell/console/input.h"
 #include "shell/console/terminal.h"
+#include "shell/console/texts.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ matches find_records(record_reader& file, std::int32_t number, std::uint64_t fro
 bool offer(const std::vector<student>& records)
 {
     for (const student& record : records) {
-        std::puts("找到该学生了，展出请按y或者Y！");
+        std::puts(texts().offer_student);
         if (accepted()) {
-            std::puts("输出学生信息如下：\n");
+            std::puts(texts().student_shown);
             std::printf("%s\t%d\t%s\t%d", record.text1, record.number, record.text2, record.score);
             return true;
         }
@@ -115,8 +116,8 @@ void sda()
         return;
     }
 
-    std::puts("请输入学号：");
+    std::puts(texts().ask_student_number);
     std::optional<std::int32_t> number = read_student_number();
     if (!number || !offer_records(file, *number))
-        std::puts("不能找到该学生！！");
+        std::puts(texts().student_not_found);
 }

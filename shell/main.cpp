@@ -94,6 +94,7 @@ int import_command(const std::string& old_file)
 
 int main(int argc, char** argv)
 {
+    choose_console_encoding();
     const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "sumdrill: %s\n", parsed.error.c_str());
@@ -114,7 +115,6 @@ int main(int argc, char** argv)
     case command::export_records:
         return export_records();
     case command::report_text:
-        choose_console_encoding();
         return print_report(report_format::text, console_encoding(), report_columns());
     case command::report_html:
         return print_report(report_format::html, console_encoding(), report_columns());

@@ -110,17 +110,18 @@ class reports : public testing::Test {
 protected:
     scratch_dir folder;
 
-    transcript run(std::vector<std::string> arguments, std::vector<std::string> environment = {"LC_ALL=C"})
+    // In the test's locale (support/command.h), unless `environment` says
+    // otherwise.
+    transcript run(std::vector<std::string> arguments, std::vector<environment_entry> environment = {})
     {
         launch_options options;
         options.arguments = std::move(arguments);
         options.environment = std::move(environment);
-        options.environment.push_back("TERM=dumb");
         return run_piped(folder.path(), "", 20s, std::move(options));
     }
 
     // Runs an output that must succeed, and gives what it wrote.
-    std::string output_of(std::vector<std::string> arguments, std::vector<std::string> environment = {"LC_ALL=C"})
+    std::string output_of(std::vector<std::string> arguments, std::vector<environment_entry> environment = {})
     {
         transcript result = run(std::move(arguments), std::move(environment));
         EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit) << "\n" << result.err;
@@ -254,13 +255,12 @@ std::string mean_shown(double mean)
 struct report_locale {
     const char* name;
     const char* lc_all;
-    bool utf8; // what the console's encoding is there
 };
 
 // C is the build's own encoding; a UTF-8 locale is UTF-8 in any build.
 const report_locale report_locales[] = {
-    {"c_locale_is_the_builds_encoding", "LC_ALL=C", std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8"},
-    {"utf8_locale", "LC_ALL=C.UTF-8", true},
+    {"c_locale_is_the_builds_encoding", "C"},
+    {"utf8_locale", "C.UTF-8"},
 };
 
 class text_reports : public reports, public testing::WithParamInterface<report_locale> {};
@@ -279,11 +279,11 @@ std::string in_console(const std::string& utf8, bool to_utf8)
 // the table, in the console's encoding.
 TEST_P(text_reports, figures_ranks_chart_and_rows_match_the_table)
 {
-    if (windows_program() && GetParam().utf8)
+    const bool utf8 = utf8_texts_in(GetParam().lc_all);
+    if (windows_program() && utf8)
         GTEST_SKIP() << "the Windows program takes its encoding from the console's code page, not the locale";
-    const bool utf8 = GetParam().utf8;
     folder.write("class.dat", fixture_file());
-    const std::string out = output_of({"--report", "-f", "class.dat"}, {GetParam().lc_all});
+    const std::string out = output_of({"--report", "-f", "class.dat"}, {{"LC_ALL", GetParam().lc_all}});
     const text_report got = read_text_report(out);
     const expected_report want = expect_report(fixture());
 
@@ -603,7 +603,7 @@ TEST_F(reports, last_record_alone_of_its_number_has_its_row)
     EXPECT_EQ(text.figures.at("Tests"), "10000");
     EXPECT_EQ(text.figures.at("Students"), "101");
     ASSERT_FALSE(text.table.empty());
-    const bool gbk_console = std::string_view(SUMDRILL_TEST_ENCODING) != "UTF-8";
+    const bool gbk_console = !utf8_texts();
     EXPECT_EQ(text.table.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73", "last",
                                                            gbk_console ? gbk("张三") : "张三"}));
 
@@ -629,7 +629,7 @@ TEST_P(terminal_widths, chart_fills_the_terminal)
     options.link = link_kind::terminal;
     options.columns = GetParam();
     options.arguments = {"-f", "class.dat", "--report"};
-    options.environment = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+    options.environment = {{"LC_ALL", "C.UTF-8"}};
     program run(folder.path(), options);
     const exit_result ended = run.wait_exit();
     EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -105,31 +107,127 @@ TEST_F(on_a_terminal, each_screen_sets_its_colours_and_clears_in_its_order)
                   + "3\r\n" + clearing_colour + menu + "0\r\n");
 }
 
-// A key press is taken whole, and nothing that follows it is lost: what
-// comes after the key is the choice 0, which must end the program.
+launch_options on_a_terminal_with(std::vector<environment_entry> environment)
+{
+    launch_options options;
+    options.link = link_kind::terminal;
+    options.environment = std::move(environment);
+    return options;
+}
+
+// A key press is taken whole, in the encoding of the program's locale,
+// and nothing that follows it is lost: what comes after the key is the
+// choice 1, whose rules must follow the menu, and then the key x and the
+// choice 0, which must end the program.
 struct key_case {
     const char* name;
-    const char* key;
+    std::string key;
+    const char* locale; // C or C.UTF-8
+    bool gbk = false;   // a GBK character, for a program that writes GBK
 };
 
-class key_press : public on_a_terminal, public testing::WithParamInterface<key_case> {};
+class key_press : public on_a_terminal, public testing::WithParamInterface<key_case> {
+protected:
+    key_press() : on_a_terminal(on_a_terminal_with({{"LC_ALL", GetParam().locale}})) {}
+};
 
 TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
 {
     run.send("1\n");
     ASSERT_TRUE(waiting_for_key(run)) << run.output();
-    run.send(std::string(GetParam().key) + "0\n");
-    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    const bool utf8 = utf8_texts_in(GetParam().locale);
+    if (utf8 && GetParam().gbk)
+        GTEST_SKIP() << "the program writes UTF-8 in " << GetParam().locale << ": the build's default is UTF-8";
+    const std::string rules = on_terminal(rules_screen(utf8));
+    ASSERT_TRUE(run.wait_for(rules)) << run.output();
+    const std::size_t mark = run.output().find(rules) + rules.size();
+    run.send(GetParam().key + "1\n");
+    ASSERT_TRUE(run.wait_for(rules)) << run.output();
+    // The 1 came while echo was off, so the terminal never shows it.
+    EXPECT_EQ(run.output_since(mark), menu_on_terminal() + rules_colour + screen_clear + rules);
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
+    run.send("x0\n");
     expect_exit_status_0();
-    // The 0 came while echo was off, so the terminal never shows it.
-    EXPECT_EQ(run.output_since(run.output().rfind(screen_clear)), screen_clear + on_terminal(menu_screen()));
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, key_press,
-                         testing::Values(key_case{"letter", "x"}, key_case{"digit", "7"},
-                                         key_case{"arrow", "\033[A"}, key_case{"application_arrow", "\033OB"},
-                                         key_case{"function_key", "\033[15~"}, key_case{"alt_letter", "\033x"},
-                                         key_case{"utf8_letter", "é"}, key_case{"utf8_ideograph", "学"}), case_name);
+INSTANTIATE_TEST_SUITE_P(
+    keys, key_press,
+    testing::Values(key_case{"letter", "x", "C"}, key_case{"digit", "7", "C"}, key_case{"arrow", "\033[A", "C"},
+                    key_case{"application_arrow", "\033OB", "C"}, key_case{"function_key", "\033[15~", "C"},
+                    key_case{"alt_letter", "\033x", "C"},
+                    // Flow control is off for the wait: these are keys.
+                    key_case{"stop_output", "\x13", "C"}, key_case{"start_output", "\x11", "C"},
+                    // 好 in GBK: its second byte is no UTF-8 lead; and 学, whose
+                    // second and third bytes are a GBK character of their own.
+                    key_case{"gbk_ideograph", gbk("好"), "C", true},
+                    key_case{"alt_gbk_ideograph", "\033" + gbk("好"), "C", true},
+                    key_case{"utf8_letter", "é", "C.UTF-8"}, key_case{"utf8_ideograph", "学", "C.UTF-8"},
+                    key_case{"alt_utf8_ideograph", "\033学", "C.UTF-8"},
+                    key_case{"utf8_four_bytes", "😀", "C.UTF-8"}),
+    case_name);
+
+// The flow control that the wait turns off comes back with the other
+// settings, and is off only while the wait lasts.
+TEST_F(on_a_terminal, flow_control_is_off_for_the_key_wait_only)
+{
+    const termios before = settings();
+    ASSERT_TRUE(before.c_iflag & IXON);
+    run.send("1\n");
+    ASSERT_TRUE(waiting_for_key(run)) << run.output();
+    EXPECT_FALSE(settings().c_iflag & IXON);
+    run.send("\x13");
+    ASSERT_TRUE(run.wait_for("choose(0-4):")) << run.output();
+    EXPECT_TRUE(same_settings(settings(), before));
+    run.send("0\n");
+    expect_exit_status_0();
+}
+
+// The console control of the menu, by terminal: from TERM, NO_COLOR and
+// TMUX, which the driver otherwise pins to xterm and unset.
+struct terminal_case {
+    const char* name;
+    std::vector<environment_entry> environment;
+    std::string control; // what comes before the menu's text
+};
+
+class terminal_kind : public on_a_terminal, public testing::WithParamInterface<terminal_case> {
+protected:
+    terminal_kind() : on_a_terminal(on_a_terminal_with(GetParam().environment)) {}
+};
+
+TEST_P(terminal_kind, gets_the_menu_with_its_control)
+{
+    run.send("0\n");
+    expect_exit_status_0();
+    EXPECT_EQ(run.output(), GetParam().control + on_terminal(menu_screen()) + "0\r\n");
+}
+
+const std::string osc_menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\";
+// In screen's passthrough, each OSC ends in BEL, as its ESC \ would end
+// the passthrough.
+const std::string screen_menu = "\033P\033]11;rgb:80/00/00\a\033\\\033P\033]10;rgb:ff/00/ff\a\033\\";
+// Red background, bright magenta text, made the default.
+const std::string linux_menu = "\033[0;41;95m\033[8]";
+const std::string clear = "\033[H\033[2J\033[3J";
+
+INSTANTIATE_TEST_SUITE_P(
+    terminals, terminal_kind,
+    testing::Values(
+        terminal_case{"xterm", {}, osc_menu + clear},
+        terminal_case{"no_term", {{"TERM", std::nullopt}}, osc_menu + clear},
+        terminal_case{"tmux", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, osc_menu + clear},
+        terminal_case{"screen_term_in_tmux", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+                      osc_menu + clear},
+        terminal_case{"screen", {{"TERM", "screen"}}, screen_menu + clear},
+        terminal_case{"screen_256_colours", {{"TERM", "screen.xterm-256color"}}, screen_menu + clear},
+        terminal_case{"linux_console", {{"TERM", "linux"}}, linux_menu + clear},
+        terminal_case{"no_color", {{"NO_COLOR", "1"}}, clear},
+        terminal_case{"no_color_empty", {{"NO_COLOR", ""}}, osc_menu + clear},
+        terminal_case{"no_color_on_linux_console", {{"TERM", "linux"}, {"NO_COLOR", "yes"}}, clear},
+        terminal_case{"no_color_in_screen", {{"TERM", "screen"}, {"NO_COLOR", "1"}}, clear},
+        terminal_case{"dumb", {{"TERM", "dumb"}}, ""},
+        terminal_case{"dumb_no_color", {{"TERM", "dumb"}, {"NO_COLOR", "1"}}, ""}),
+    case_name);
 
 TEST_F(on_a_terminal, lone_escape_is_a_key_of_its_own)
 {

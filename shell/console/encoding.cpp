@@ -1,6 +1,5 @@
 #include "shell/console/encoding.h"
 
-#include <cctype>
 #include <string>
 
 #ifdef _WIN32
@@ -19,21 +18,19 @@ constexpr text_encoding build_default = SUMDRILL_DEFAULT_UTF8 ? text_encoding::u
 
 text_encoding chosen = build_default;
 
-#ifndef _WIN32
-text_encoding from_codeset(const char* codeset)
+} // namespace
+
+text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise)
 {
     std::string name;
     for (const char* c = codeset; *c != '\0'; ++c)
-        name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*c))));
+        name.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
     if (name == "UTF-8")
         return text_encoding::utf8;
     if (name == "GBK" || name == "GB2312" || name == "GB18030")
         return text_encoding::gbk;
-    return build_default;
+    return otherwise;
 }
-#endif
-
-} // namespace
 
 void choose_console_encoding()
 {
@@ -45,11 +42,21 @@ void choose_console_encoding()
         chosen = build_default;
         return;
     }
-    chosen = from_codeset(nl_langinfo(CODESET));
+    chosen = encoding_of_codeset(nl_langinfo(CODESET), build_default);
 #endif
 }
 
 text_encoding console_encoding()
 {
     return chosen;
+}
+
+int character_tail_length(unsigned char lead)
+{
+    if (chosen == text_encoding::gbk)
+        return lead >= 0x81 && lead <= 0xFE ? 1 : 0;
+    return lead >= 0xC2 && lead <= 0xDF   ? 1
+           : lead >= 0xE0 && lead <= 0xEF ? 2
+           : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                          : 0;
 }

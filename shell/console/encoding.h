@@ -16,3 +16,13 @@ void choose_console_encoding();
 
 // The encoding chosen; the build's default before the choice.
 text_encoding console_encoding();
+
+// How many bytes follow `lead` in one character of the chosen encoding:
+// one after a GBK lead byte (0x81 to 0xFE), one to three after a UTF-8
+// lead byte, none after any other byte.
+int character_tail_length(unsigned char lead);
+
+// The texts for a locale's codeset name (nl_langinfo(CODESET)), in any
+// case: UTF-8, or GBK for GBK, GB2312 and GB18030; `otherwise` for any
+// other.
+text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise);

@@ -1,14 +1,15 @@
 #include "shell/console/input.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 namespace {
 
+// The C locale's whitespace, whatever the locale's character type: in
+// another, isspace may take a byte of a GBK or UTF-8 word for a space.
 bool is_space(int c)
 {
-    return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool is_digit(int c)

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -9,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "shell/console/encoding.h"
 
 namespace {
 
@@ -28,6 +32,61 @@ constexpr const char* palette[16] = {
 const char* rgb(console_colour colour)
 {
     return palette[static_cast<unsigned>(colour)];
+}
+
+// What the terminal is given, from its name and NO_COLOR, looked at once.
+enum class colour_control {
+    none,          // NO_COLOR, or a terminal without escape sequences
+    osc,           // the default colours through OSC 11 and OSC 10
+    screen_osc,    // the same, passed through GNU screen to the terminal it runs in
+    linux_console, // SGR colours made the console's default
+};
+
+struct terminal_kind {
+    bool clears;
+    colour_control colours;
+};
+
+terminal_kind look_at_terminal()
+{
+    const char* term = std::getenv("TERM");
+    const char* no_color = std::getenv("NO_COLOR");
+    const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+    if (dumb)
+        return {false, colour_control::none};
+    if (no_color != nullptr && no_color[0] != '\0')
+        return {true, colour_control::none};
+    if (term != nullptr && std::strcmp(term, "linux") == 0)
+        return {true, colour_control::linux_console};
+    // tmux calls itself screen too, but takes OSC 10 and 11 itself.
+    if (term != nullptr && std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr)
+        return {true, colour_control::screen_osc};
+    return {true, colour_control::osc};
+}
+
+const terminal_kind& terminal()
+{
+    static const terminal_kind kind = look_at_terminal();
+    return kind;
+}
+
+// The SGR colour number of a console colour: the console numbers blue,
+// green and red as bits 0 to 2, SGR as bits 2 to 0; bit 3 is bright.
+int sgr_colour(console_colour colour, int normal_base, int bright_base)
+{
+    const unsigned code = static_cast<unsigned>(colour);
+    const unsigned ansi = (code & 1U) << 2 | (code & 2U) | (code & 4U) >> 2;
+    return static_cast<int>(ansi) + ((code & 8U) != 0 ? bright_base : normal_base);
+}
+
+void write_osc(int number, console_colour colour, bool through_screen)
+{
+    // Inside screen's passthrough the first ESC \ would end it, so the
+    // OSC there ends in BEL.
+    if (through_screen)
+        std::printf("\033P\033]%d;rgb:%s\007\033\\", number, rgb(colour));
+    else
+        std::printf("\033]%d;rgb:%s\033\\", number, rgb(colour));
 }
 
 // The key wait's hold on the terminal. It lives in one place because the
@@ -89,6 +148,8 @@ void enter_key_mode()
 {
     termios keyed = tty.saved;
     keyed.c_lflag &= ~(ICANON | ECHO);
+    // Ctrl-S and Ctrl-Q are keys too, not a stop of the screen.
+    keyed.c_iflag &= ~IXON;
     keyed.c_cc[VMIN] = 1;
     keyed.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: what the user typed ahead must survive.
@@ -149,12 +210,9 @@ int read_byte(int timeout_ms)
     }
 }
 
-void take_utf8_tail(int lead)
+void take_character_tail(int lead)
 {
-    int tail = lead >= 0xC2 && lead <= 0xDF   ? 1
-               : lead >= 0xE0 && lead <= 0xEF ? 2
-               : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                              : 0;
+    int tail = character_tail_length(static_cast<unsigned char>(lead));
     while (tail-- > 0 && read_byte(follow_ms) >= 0) {
     }
 }
@@ -165,7 +223,7 @@ void take_utf8_tail(int lead)
 void take_rest_of_key(int first)
 {
     if (first != 0x1b) {
-        take_utf8_tail(first);
+        take_character_tail(first);
         return;
     }
     int next = read_byte(follow_ms);
@@ -177,7 +235,7 @@ void take_rest_of_key(int first)
     } else if (next == 'O') {
         read_byte(follow_ms);
     } else if (next >= 0) {
-        take_utf8_tail(next); // Alt and a key
+        take_character_tail(next); // Alt and a key
     }
 }
 
@@ -186,7 +244,7 @@ void take_rest_of_key(int first)
 void clear_screen()
 {
     std::fflush(stdout);
-    if (!output_is_terminal())
+    if (!output_is_terminal() || !terminal().clears)
         return;
     std::fputs("\033[H\033[2J\033[3J", stdout);
     std::fflush(stdout);
@@ -197,10 +255,24 @@ void set_colour(colour_pair colours)
     std::fflush(stdout);
     if (!output_is_terminal())
         return;
-    // The terminal's default colours, so that the pair covers the whole
-    // window and everything already written, as the console's does.
-    std::printf("\033]11;rgb:%s\033\\", rgb(colours.background));
-    std::printf("\033]10;rgb:%s\033\\", rgb(colours.text));
+    switch (terminal().colours) {
+    case colour_control::none:
+        return;
+    case colour_control::osc:
+    case colour_control::screen_osc:
+        // The terminal's default colours, so that the pair covers the whole
+        // window and everything already written, as the console's does.
+        write_osc(11, colours.background, terminal().colours == colour_control::screen_osc);
+        write_osc(10, colours.text, terminal().colours == colour_control::screen_osc);
+        break;
+    case colour_control::linux_console:
+        // The Linux console has no default colours to set but those of
+        // CSI 8 ]: the pair made the default, which the next clear fills
+        // the window with; what is on the screen keeps its colours.
+        std::printf("\033[0;%d;%dm\033[8]", sgr_colour(colours.background, 40, 100),
+                    sgr_colour(colours.text, 30, 90));
+        break;
+    }
     std::fflush(stdout);
 }
 

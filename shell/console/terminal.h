@@ -43,7 +43,11 @@ inline constexpr colour_pair search_colours{console_colour::blue, console_colour
 void clear_screen();
 
 // Sets the colours of the whole window, text already on it included. The
-// pair stays in force after the program.
+// pair stays in force after the program. Each terminal is given what it
+// can show, decided once from TERM and NO_COLOR: nothing on a dumb one or
+// with NO_COLOR (a dumb one is not cleared either), the Linux console its
+// default SGR colours, GNU screen the colours passed through to the
+// terminal it runs in.
 void set_colour(colour_pair colours);
 
 // Waits for one key press and throws it away, without echo and without

@@ -5,6 +5,8 @@
 #include <conio.h>
 #include <windows.h>
 
+#include "shell/console/encoding.h"
+
 namespace {
 
 // The console that standard output writes to, or nullptr when it is a
@@ -67,9 +69,14 @@ void wait_for_key()
     if (!input_is_console())
         return;
     // Arrows and function keys come as two codes, the first 0 or 0xE0;
-    // both belong to the one key press.
+    // both belong to the one key press. A character of more than one
+    // byte comes a byte at a time, all of it at once.
     int key = _getch();
-    if (key == 0 || key == 0xE0)
+    if (key == 0 || key == 0xE0) {
+        _getch();
+        return;
+    }
+    for (int tail = character_tail_length(static_cast<unsigned char>(key)); tail > 0 && _kbhit(); --tail)
         _getch();
 }
 

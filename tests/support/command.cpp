@@ -35,6 +35,12 @@ bool native_program()
     return command == nullptr || command[0] == '\0';
 }
 
+std::string test_locale()
+{
+    const char* locale = std::getenv("SUMDRILL_TEST_LOCALE");
+    return locale != nullptr && locale[0] != '\0' ? locale : "C";
+}
+
 std::vector<char*> command_argv(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;

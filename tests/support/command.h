@@ -13,6 +13,11 @@
 // the same transcripts hold for both.
 bool native_program();
 
+// The locale the program runs in, as its LC_ALL: that of the environment
+// variable SUMDRILL_TEST_LOCALE, else C. CTest runs the pipe transcripts
+// in C and again in C.UTF-8 (see tests/CMakeLists.txt).
+std::string test_locale();
+
 // True when the program under test is the Windows one (a .exe under wine).
 bool windows_program();
 

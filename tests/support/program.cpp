@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,6 +32,42 @@ void set_nonblocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// The variables that the driver pins, so that the caller's don't count.
+bool pinned(std::string_view entry)
+{
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_") || name == "TERM" || name == "NO_COLOR"
+           || name == "TMUX";
+}
+
+// The program's environment, as "NAME=value" strings.
+std::vector<std::string> program_environment(const launch_options& options)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!pinned(*entry))
+            entries.emplace_back(*entry);
+    entries.push_back("LC_ALL=" + test_locale());
+    entries.emplace_back("TERM=xterm");
+    for (const environment_entry& entry : options.environment) {
+        const std::string prefix = entry.first + "=";
+        std::erase_if(entries, [&prefix](const std::string& kept) { return kept.starts_with(prefix); });
+        if (entry.second)
+            entries.push_back(prefix + *entry.second);
+    }
+    return entries;
+}
+
+// Made before the fork, as the child may only exec.
+std::vector<char*> pointers_to(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 void check_launch(const launch_options& options)
 {
     if (native_program())
@@ -44,20 +81,19 @@ void check_launch(const launch_options& options)
                                + "; start the test with SKIP_UNLESS_NATIVE_PROGRAM()");
 }
 
-[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv)
+[[noreturn]] void exec_program(const fs::path& folder, const launch_options& options, char* const* argv,
+                               char* const* envp)
 {
     constexpr uid_t nobody = 65534;
     if (options.unprivileged && geteuid() == 0
         && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
         _exit(125);
+    // The hook sees, and may change, the environment the program gets.
+    environ = const_cast<char**>(envp);
     if (options.before_exec)
         options.before_exec();
     if (chdir(folder.c_str()) != 0)
         _exit(126);
-    for (const std::string& variable : options.environment) {
-        const std::size_t equals = variable.find('=');
-        setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-    }
     execvp(argv[0], argv);
     _exit(127);
 }
@@ -98,13 +134,15 @@ program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
     std::vector<char*> argv = command_argv(options.arguments);
+    std::vector<std::string> environment = program_environment(options);
+    std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
         winsize size{24, options.columns, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");
         if (pid_ == 0)
-            exec_program(folder, options, argv.data());
+            exec_program(folder, options, argv.data(), envp.data());
         set_nonblocking(terminal_);
         out_ = terminal_;
         return;
@@ -121,7 +159,7 @@ program::program(const fs::path& folder, launch_options options)
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        exec_program(folder, options, argv.data());
+        exec_program(folder, options, argv.data(), envp.data());
     }
     close(in[0]);
     close(out[1]);

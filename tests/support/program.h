@@ -3,8 +3,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -27,6 +29,9 @@ bool exited_cleanly(const exit_result& result);
 
 enum class link_kind { pipes, terminal };
 
+// A variable of the program's environment: a value, or unset.
+using environment_entry = std::pair<std::string, std::optional<std::string>>;
+
 struct launch_options {
     link_kind link = link_kind::pipes;
     // Run as the user nobody when the tests run as root, whom no file
@@ -36,8 +41,11 @@ struct launch_options {
     std::function<void()> before_exec;
     // Given to the program after its name.
     std::vector<std::string> arguments;
-    // Variables set for the program, as NAME=VALUE, over the tests' own.
-    std::vector<std::string> environment;
+    // The program's environment is the tests' own, but with LC_ALL set to
+    // test_locale(), TERM=xterm, and the other locale variables, NO_COLOR
+    // and TMUX unset, so that no caller's setting changes a result; these
+    // entries then change it further.
+    std::vector<environment_entry> environment;
     // The pseudo-terminal's width.
     unsigned short columns = 80;
 };

@@ -6,11 +6,21 @@
 
 #include <iconv.h>
 
+#include "support/driver.h"
+
+bool utf8_texts_in(std::string_view locale)
+{
+    return locale == "C.UTF-8" || locale == "C.utf8" || std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8";
+}
+
+bool utf8_texts()
+{
+    return utf8_texts_in(test_locale());
+}
+
 std::string console(std::string_view utf8)
 {
-    if (std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8")
-        return std::string(utf8);
-    return gbk(utf8);
+    return utf8_texts() ? std::string(utf8) : gbk(utf8);
 }
 
 std::string gbk(std::string_view utf8)
@@ -45,12 +55,13 @@ std::string menu_screen()
            "\t\t\tchoose(0-4):";
 }
 
-std::string rules_screen()
+std::string rules_screen(bool in_utf8)
 {
-    return console("\n\n\n\n"
+    const std::string_view rules = "\n\n\n\n"
                    "电脑随机出10道题，每题10分，程序结束时显示学生得分；\n"
                    "每道题学生有三次机会输入答案，当学生输入错误答案时，提醒学生重新输入，如果三次机会结束则输出正确答案；\n"
-                   "对于每道题，学生第一次输入正确答案得10分，第二次输入正确答案得7分，第三次输入正确答案得5分，否则不得分；\n");
+                   "对于每道题，学生第一次输入正确答案得10分，第二次输入正确答案得7分，第三次输入正确答案得5分，否则不得分；\n";
+    return in_utf8 ? std::string(rules) : gbk(rules);
 }
 
 std::string repeated(std::string_view text, std::size_t times)

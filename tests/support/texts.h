@@ -4,17 +4,24 @@
 #include <string>
 #include <string_view>
 
+// Whether the program writes its UTF-8 texts in a locale, C or C.UTF-8:
+// in C.UTF-8, or in C when that is the build's default. utf8_texts() is
+// for the test's locale.
+bool utf8_texts_in(std::string_view locale);
+bool utf8_texts();
+
 // Turns a text written here in UTF-8 into the bytes the program under test
-// writes for it: GBK for the default build, unchanged for the UTF-8 build.
-// The conversion is iconv's, so no GBK byte in the tests is typed by hand.
+// writes for it: GBK in the C locale of the default build, unchanged where
+// it writes UTF-8. The conversion is iconv's, so no GBK byte in the tests
+// is typed by hand.
 std::string console(std::string_view utf8);
 
-// A text written here in UTF-8, in GBK, whatever the build.
+// iconv's GBK for a text written here in UTF-8.
 std::string gbk(std::string_view utf8);
 
 // The screens as the program draws them through pipes (no console control).
 std::string menu_screen();
-std::string rules_screen();
+std::string rules_screen(bool in_utf8 = utf8_texts());
 
 // `text` `times` over, as a screen drawn again and again shows it.
 std::string repeated(std::string_view text, std::size_t times);

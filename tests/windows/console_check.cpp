@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/console/encoding.h"
 #include "shell/console/terminal.h"
+#include "shell/console/texts.h"
 
 namespace {
 
@@ -191,6 +193,60 @@ void redirected()
     CloseHandle(nowhere);
 }
 
+// The texts follow the console's output code page, which the program reads
+// and leaves as it is: written on a console of that code page, they show
+// as the Chinese characters they are.
+void texts_by_code_page()
+{
+    const UINT found = GetConsoleOutputCP();
+    const struct {
+        UINT code_page;
+        text_encoding encoding;
+        const char* name;
+    } pages[] = {{936, text_encoding::gbk, "GBK"}, {65001, text_encoding::utf8, "UTF-8"}};
+    for (const auto& page : pages) {
+        const std::string on = "code page " + std::to_string(page.code_page);
+        if (!SetConsoleOutputCP(page.code_page) || GetConsoleOutputCP() != page.code_page) {
+            std::fprintf(report, "not checked: the console would not take %s\n", on.c_str());
+            continue;
+        }
+        choose_console_encoding();
+        check(console_encoding() == page.encoding, on + ": the " + page.name + " texts");
+        check(GetConsoleOutputCP() == page.code_page, on + ": the code page is left as it was");
+
+        set_colour(menu_colours);
+        clear_screen();
+        put(texts().rank_heading);
+        wchar_t shown[3] = {};
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(screen, shown, 2, COORD{0, 0}, &got);
+        check(got == 2 && shown[0] == 0x603B && shown[1] == 0x5206,
+              on + ": the heading shows as its two characters (" + hex(shown[0]) + " " + hex(shown[1]) + ")");
+    }
+    SetConsoleOutputCP(found);
+}
+
+// A GBK character is two codes of _getch, both of the one key press.
+void character_key()
+{
+    const UINT found = GetConsoleOutputCP();
+    if (!SetConsoleOutputCP(936)) {
+        std::fprintf(report, "not checked: a GBK key, as the console would not take code page 936\n");
+        return;
+    }
+    choose_console_encoding();
+    FlushConsoleInputBuffer(keyboard);
+    // 好 in GBK, a byte a key event, as a console of code page 936 types it.
+    press(0, static_cast<char>(0xBA));
+    press(0, static_cast<char>(0xC3));
+    press('X', 'x');
+    wait_for_key();
+    const int next = next_key();
+    check(next == 'x', "key wait takes a GBK character whole, and only it (next: " + std::to_string(next) + ")");
+    SetConsoleOutputCP(found);
+    choose_console_encoding();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,6 +268,8 @@ int main(int argc, char** argv)
     colours_and_clearing();
     key_wait();
     redirected();
+    texts_by_code_page();
+    character_key();
     std::fprintf(report, "%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

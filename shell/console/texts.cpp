@@ -1,0 +1,21 @@
+#include "shell/console/texts.h"
+
+#include "shell/console/encoding.h"
+
+namespace {
+
+constexpr console_texts utf8_texts{
+#include "shell/console/texts.inc"
+};
+
+// Made at build time from texts.inc (see cmake/gbk_texts.cmake).
+constexpr console_texts gbk_texts{
+#include "texts_gbk.inc"
+};
+
+} // namespace
+
+const console_texts& texts()
+{
+    return console_encoding() == text_encoding::utf8 ? utf8_texts : gbk_texts;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The screens' texts that are not plain ASCII, in the console's encoding:
+// each is one byte for byte as the screens have always written it, in
+// UTF-8 or in GBK. The UTF-8 set is written in texts.inc; the build makes
+// the GBK set from that file with iconv.
+struct console_texts {
+    const char* rules_questions;
+    const char* rules_tries;
+    const char* rules_points;
+    const char* test_welcome;
+    const char* total_heading;
+    const char* rank_heading;
+    const char* ask_student_information;
+    const char* cannot_open;
+    const char* cannot_write;
+    const char* ask_student_number;
+    const char* offer_student;
+    const char* student_shown;
+    const char* student_not_found;
+};
+
+// The set of the encoding chosen at start (console_encoding()).
+const console_texts& texts();

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/console/encoding.h"
+#include "support/cases.h"
+#include "support/driver.h"
+#include "support/records.h"
+#include "support/texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using ::test_cases::PrintTo;
+
+struct codeset_case {
+    const char* name;
+    const char* codeset;
+    std::optional<text_encoding> encoding; // nothing: the default given
+};
+
+class codeset : public testing::TestWithParam<codeset_case> {};
+
+TEST_P(codeset, gives_its_texts)
+{
+    for (text_encoding otherwise : {text_encoding::gbk, text_encoding::utf8}) {
+        SCOPED_TRACE(otherwise == text_encoding::gbk ? "default GBK" : "default UTF-8");
+        EXPECT_EQ(encoding_of_codeset(GetParam().codeset, otherwise), GetParam().encoding.value_or(otherwise));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    names, codeset,
+    testing::Values(codeset_case{"utf8", "UTF-8", text_encoding::utf8},
+                    codeset_case{"utf8_lower_case", "utf-8", text_encoding::utf8},
+                    codeset_case{"gbk", "GBK", text_encoding::gbk}, codeset_case{"gbk_lower_case", "gbk", text_encoding::gbk},
+                    codeset_case{"gb2312", "GB2312", text_encoding::gbk},
+                    codeset_case{"gb18030", "Gb18030", text_encoding::gbk},
+                    codeset_case{"ascii", "ANSI_X3.4-1968", std::nullopt},
+                    codeset_case{"latin1", "ISO-8859-1", std::nullopt}, codeset_case{"big5", "BIG5", std::nullopt},
+                    codeset_case{"gbk_prefix", "GBK2", std::nullopt}, codeset_case{"empty", "", std::nullopt}),
+    case_name);
+
+// Locales that only localedef makes, which the build of the tests makes
+// where it can (tests/make_locales.cmake); the program is pointed at them
+// with LOCPATH. Empty when the locale is there, else why it is not.
+std::string missing_locale(const char* name)
+{
+    if (fs::exists(fs::path(SUMDRILL_TEST_LOCALES) / name / "LC_CTYPE"))
+        return "";
+    return std::string("the build could not make the locale ") + name + " in " + SUMDRILL_TEST_LOCALES
+           + " (it needs localedef and the locale sources, Debian package locales)";
+}
+
+enum class expected_texts { gbk, utf8, build_default };
+
+struct environment_case {
+    const char* name;
+    std::vector<environment_entry> environment;
+    expected_texts texts;
+    std::vector<const char*> generated; // locales that only localedef makes
+};
+
+environment_entry unset(const char* name)
+{
+    return {name, std::nullopt};
+}
+
+class environment : public testing::TestWithParam<environment_case> {};
+
+// Only the character type counts, and LC_ALL over LC_CTYPE over LANG, as
+// setlocale reads them; a locale that can't be set is the build's default.
+TEST_P(environment, chooses_the_texts)
+{
+    launch_options options;
+    options.environment = {unset("LC_ALL")};
+    for (const char* locale : GetParam().generated)
+        if (std::string missing = missing_locale(locale); !missing.empty())
+            GTEST_SKIP() << missing;
+    options.environment.emplace_back("LOCPATH", SUMDRILL_TEST_LOCALES);
+    options.environment.insert(options.environment.end(), GetParam().environment.begin(),
+                               GetParam().environment.end());
+    const bool utf8 = GetParam().texts == expected_texts::utf8
+                      || (GetParam().texts == expected_texts::build_default
+                          && std::string_view(SUMDRILL_TEST_ENCODING) == "UTF-8");
+
+    scratch_dir folder;
+    transcript run = run_piped(folder.path(), "1\n0\n", 10s, options);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+    EXPECT_EQ(run.out, menu_screen() + rules_screen(utf8) + menu_screen());
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    locales, environment,
+    testing::Values(
+        environment_case{"nothing_set", {}, expected_texts::build_default, {}},
+        environment_case{"lang_utf8", {{"LANG", "C.UTF-8"}}, expected_texts::utf8, {}},
+        environment_case{"lang_c", {{"LANG", "C"}}, expected_texts::build_default, {}},
+        environment_case{"lc_ctype_over_lang", {{"LANG", "C"}, {"LC_CTYPE", "C.UTF-8"}}, expected_texts::utf8, {}},
+        environment_case{"lc_ctype_c_over_lang_utf8", {{"LANG", "C.UTF-8"}, {"LC_CTYPE", "C"}},
+                         expected_texts::build_default, {}},
+        environment_case{"lc_all_over_lc_ctype_and_lang",
+                         {{"LANG", "C.UTF-8"}, {"LC_CTYPE", "C.UTF-8"}, {"LC_ALL", "C"}},
+                         expected_texts::build_default, {}},
+        environment_case{"lc_all_utf8_over_the_rest", {{"LANG", "C"}, {"LC_CTYPE", "C"}, {"LC_ALL", "C.UTF-8"}},
+                         expected_texts::utf8, {}},
+        environment_case{"other_categories_do_not_count", {{"LC_MESSAGES", "C.UTF-8"}, {"LC_NUMERIC", "C.UTF-8"}},
+                         expected_texts::build_default, {}},
+        environment_case{"missing_locale", {{"LANG", "xx_XX.UTF-8"}}, expected_texts::build_default, {}},
+        environment_case{"missing_lc_all_over_a_good_lang", {{"LANG", "C.UTF-8"}, {"LC_ALL", "xx_XX.UTF-8"}},
+                         expected_texts::build_default, {}},
+        environment_case{"zh_cn_gbk", {{"LANG", "zh_CN.GBK"}}, expected_texts::gbk, {"zh_CN.GBK"}},
+        environment_case{"zh_cn_gb18030", {{"LC_CTYPE", "zh_CN.GB18030"}}, expected_texts::gbk, {"zh_CN.GB18030"}},
+        environment_case{"zh_cn_gb2312", {{"LC_ALL", "zh_CN"}}, expected_texts::gbk, {"zh_CN"}},
+        environment_case{"zh_cn_utf8", {{"LANG", "zh_CN.UTF-8"}}, expected_texts::utf8, {"zh_CN.UTF-8"}},
+        environment_case{"zh_cn_gbk_under_lc_ctype_utf8", {{"LANG", "zh_CN.GBK"}, {"LC_CTYPE", "zh_CN.UTF-8"}},
+                         expected_texts::utf8, {"zh_CN.GBK", "zh_CN.UTF-8"}}),
+    case_name);
+
+// In a locale of its own the program still stores words as typed, and
+// reads numbers as in C.
+struct word_case {
+    const char* name;
+    const char* locale;
+    bool utf8;
+};
+
+class words_in_locale : public testing::TestWithParam<word_case> {};
+
+TEST_P(words_in_locale, are_stored_as_typed)
+{
+    if (std::string missing = missing_locale(GetParam().locale); !missing.empty())
+        GTEST_SKIP() << missing;
+    launch_options options;
+    options.environment = {{"LC_ALL", GetParam().locale}, {"LOCPATH", SUMDRILL_TEST_LOCALES}};
+    const std::string name = GetParam().utf8 ? "李\xC2\xA0伟" : gbk("李伟") + "\xA0\x85";
+
+    scratch_dir folder;
+    // A test of wrong answers only, then the student information.
+    std::string typed = "2\n";
+    for (int answer = 0; answer < 30; ++answer)
+        typed += "x\n";
+    typed += name + " 7 " + name + "\n0\n";
+    transcript run = run_piped(folder.path(), typed, 10s, options);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+    const auto records = parse_records(folder.read("date.txt"));
+    ASSERT_TRUE(records && records->size() == 1) << run.out;
+    EXPECT_EQ(records->front(), (stored_record{name, 7, 0, name}));
+}
+
+INSTANTIATE_TEST_SUITE_P(locales, words_in_locale,
+                         testing::Values(word_case{"zh_cn_gbk", "zh_CN.GBK", false},
+                                         word_case{"zh_cn_utf8", "zh_CN.UTF-8", true}),
+                         case_name);
+
+} // namespace
