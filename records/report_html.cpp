@@ -12,7 +12,7 @@ namespace {
 // The page is for the screen and for A4 paper alike; it needs nothing
 // but itself: no script, no file or font from elsewhere.
 constexpr std::string_view page_start = R"(<!DOCTYPE html>
-<html lang="zh">
+<html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
@@ -67,9 +67,16 @@ std::string escaped(std::string_view utf8)
     return out;
 }
 
-std::string cell(const std::string& text, const char* kind = "n")
+std::string cell(const std::string& text)
 {
-    return "<td class=\"" + std::string(kind) + "\">" + text + "</td>";
+    return "<td class=\"n\">" + text + "</td>";
+}
+
+// The pupils' words are most often Chinese, which tells the browser which
+// glyphs to draw them with.
+std::string word_cell(const std::string& text)
+{
+    return "<td class=\"w\" lang=\"zh\">" + text + "</td>";
 }
 
 void write_figures(std::string& page, const class_results& results)
@@ -149,8 +156,8 @@ void write_students(std::string& page, const class_results& results)
     for (const student_results& student : results.students) {
         page += "<tr>" + cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
                 + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
-                + cell(figure(mean_of(student))) + cell(escaped(shown_word(student.text1)), "w")
-                + cell(escaped(shown_word(student.text2)), "w") + "</tr>\n";
+                + cell(figure(mean_of(student))) + word_cell(escaped(shown_word(student.text1)))
+                + word_cell(escaped(shown_word(student.text2))) + "</tr>\n";
         if (page.size() > 1 << 16) {
             std::fputs(page.c_str(), stdout);
             page.clear();
