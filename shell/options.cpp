@@ -12,7 +12,7 @@ enum class argument : unsigned char {
     optional, // --report or --report=html; never the next word
 };
 
-struct option_spec {
+struct known_option {
     char short_name; // '\0': none
     argument takes;
     std::string_view long_name;
@@ -30,7 +30,7 @@ void set_command(options& chosen, command what)
 constexpr std::string_view report_formats[] = {"text", "html"};
 
 // Every option the program knows; the usage is made from this table too.
-constexpr option_spec specs[] = {
+constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_file = value; }},
     {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
@@ -51,20 +51,20 @@ constexpr option_spec specs[] = {
      [](options& chosen, std::string_view) { set_command(chosen, command::version); }},
 };
 
-const option_spec* find_option(auto matches)
+const known_option* find_option(auto matches)
 {
-    const option_spec* found = std::ranges::find_if(specs, matches);
-    return found == std::ranges::end(specs) ? nullptr : found;
+    const known_option* found = std::ranges::find_if(known_options, matches);
+    return found == std::ranges::end(known_options) ? nullptr : found;
 }
 
-const option_spec* find_long(std::string_view name)
+const known_option* find_long(std::string_view name)
 {
-    return find_option([name](const option_spec& spec) { return spec.long_name == name; });
+    return find_option([name](const known_option& entry) { return entry.long_name == name; });
 }
 
-const option_spec* find_short(char name)
+const known_option* find_short(char name)
 {
-    return find_option([name](const option_spec& spec) { return spec.short_name != '\0' && spec.short_name == name; });
+    return find_option([name](const known_option& entry) { return entry.short_name != '\0' && entry.short_name == name; });
 }
 
 // The values an option takes, for its message: "text or html".
@@ -76,9 +76,9 @@ std::string listed(std::span<const std::string_view> values)
     return list;
 }
 
-bool takes_value(const option_spec& spec, std::string_view value)
+bool takes_value(const known_option& entry, std::string_view value)
 {
-    return spec.values.empty() || std::ranges::find(spec.values, value) != spec.values.end();
+    return entry.values.empty() || std::ranges::find(entry.values, value) != entry.values.end();
 }
 
 // Help and version end the parsing: what follows them is not looked at,
@@ -101,7 +101,7 @@ parsed_options parse_options(std::span<char* const> arguments)
     std::string action_shown; // the option that chose the action, for messages
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
-        const option_spec* spec = nullptr;
+        const known_option* entry = nullptr;
         std::string_view value;
         bool has_value = false;
         std::string shown; // the option as the user wrote it, for messages
@@ -113,20 +113,20 @@ parsed_options parse_options(std::span<char* const> arguments)
                 name = name.substr(0, equals);
                 has_value = true;
             }
-            spec = find_long(name);
+            entry = find_long(name);
             shown = "--" + std::string(name);
-            if (!spec)
+            if (!entry)
                 return fail("unknown option '" + shown + "'");
-            if (spec->takes == argument::none && has_value)
+            if (entry->takes == argument::none && has_value)
                 return fail("option '" + shown + "' takes no argument");
         } else if (word.starts_with('-') && word.size() == 2) {
-            spec = find_short(word[1]);
+            entry = find_short(word[1]);
             shown = std::string(word);
-            if (!spec)
+            if (!entry)
                 return fail("unknown option '" + shown + "'");
         } else if (word.starts_with('-') && word.size() > 2 && find_short(word[1])
                    && find_short(word[1])->takes == argument::required) {
-            spec = find_short(word[1]);
+            entry = find_short(word[1]);
             shown = std::string(word.substr(0, 2));
             value = word.substr(2);
             has_value = true;
@@ -136,17 +136,17 @@ parsed_options parse_options(std::span<char* const> arguments)
             return fail("unexpected argument '" + std::string(word) + "'");
         }
 
-        if (spec->takes == argument::optional && has_value && !takes_value(*spec, value))
-            return fail("option '" + shown + "' takes " + listed(spec->values).append(", not '").append(value).append("'"));
-        if (spec->takes == argument::required && !has_value) {
+        if (entry->takes == argument::optional && has_value && !takes_value(*entry, value))
+            return fail("option '" + shown + "' takes " + listed(entry->values).append(", not '").append(value).append("'"));
+        if (entry->takes == argument::required && !has_value) {
             if (i + 1 == arguments.size())
                 return fail("option '" + shown + "' needs an argument");
             value = arguments[++i];
         }
-        if (spec->takes == argument::required && value.empty())
+        if (entry->takes == argument::required && value.empty())
             return fail("option '" + shown + "' needs an argument");
         const command before = parsed.chosen.what;
-        spec->apply(parsed.chosen, value);
+        entry->apply(parsed.chosen, value);
         // Two actions in one run would leave one of them undone.
         if (before != command::menu && parsed.chosen.what != before && !ends_parsing(parsed.chosen))
             return fail("option '" + shown + "' can't be used with '" + action_shown.append("'"));
@@ -163,17 +163,17 @@ void print_usage(std::FILE* out)
                "\n"
                "options:\n",
                out);
-    for (const option_spec& spec : specs) {
+    for (const known_option& entry : known_options) {
         std::string left = "  ";
-        if (spec.short_name != '\0')
-            left += std::string{'-', spec.short_name} + ", ";
+        if (entry.short_name != '\0')
+            left += std::string{'-', entry.short_name} + ", ";
         else
             left += "    ";
-        left += "--" + std::string(spec.long_name);
-        if (spec.takes == argument::required)
-            left += "=" + std::string(spec.argument_name);
-        if (spec.takes == argument::optional)
-            left += "[=" + std::string(spec.argument_name) + "]";
-        std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(spec.help.size()), spec.help.data());
+        left += "--" + std::string(entry.long_name);
+        if (entry.takes == argument::required)
+            left += "=" + std::string(entry.argument_name);
+        if (entry.takes == argument::optional)
+            left += "[=" + std::string(entry.argument_name) + "]";
+        std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(entry.help.size()), entry.help.data());
     }
 }
