@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -96,16 +97,23 @@ bool in_shared_folder()
 // Opens the record file, which has to be a regular file: on a FIFO the
 // open or the first read would wait for ever, and a device holds no
 // records. In a shared folder it must not be a symbolic link either.
-// Returns the descriptor, or -1.
-int open_record_file(int flags)
+// Returns the descriptor, or -1, with the reason in `why` when it is
+// given.
+int open_record_file(int flags, std::string* why = nullptr)
 {
     if (in_shared_folder())
         flags |= O_NOFOLLOW;
     int fd = ::open(record_file_path().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
-    if (fd < 0)
+    if (fd < 0) {
+        if (why)
+            *why = std::strerror(errno);
         return -1;
+    }
     struct stat status{};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !make_blocking(fd)) {
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular || !make_blocking(fd)) {
+        if (why)
+            *why = regular ? std::strerror(errno) : "not a regular file";
         ::close(fd);
         return -1;
     }
@@ -395,7 +403,19 @@ record_reader::~record_reader()
 
 bool record_reader::open()
 {
-    fd_ = open_record_file(O_RDWR);
+    return open_with(O_RDWR);
+}
+
+bool record_reader::open_to_read()
+{
+    return open_with(O_RDONLY);
+}
+
+bool record_reader::open_with(int flags)
+{
+    failure_.clear();
+    short_tail_ = 0;
+    fd_ = open_record_file(flags, &failure_);
     ended_ = false;
     if (fd_ < 0)
         return false;
@@ -439,9 +459,12 @@ std::span<const unsigned char> record_reader::next_records()
     // After a short block the file has ended; a piece of a record read
     // there must not be taken for the start of one if the file grows.
     ended_ = got < static_cast<ssize_t>(block_length_);
+    if (got < 0)
+        failure_ = std::strerror(errno);
     if (got <= 0)
         return {};
-    std::size_t whole = static_cast<std::size_t>(got) / record_size * record_size;
+    short_tail_ = static_cast<std::size_t>(got) % record_size;
+    std::size_t whole = static_cast<std::size_t>(got) - short_tail_;
     return {block_.get(), whole};
 }
 

@@ -62,6 +62,18 @@ public:
     // or is not a regular file.
     bool open();
 
+    // Opens the record file for reading only, as the reports do: they
+    // change nothing. Returns false as open() does; failure() then says why.
+    bool open_to_read();
+
+    // Why the last open or read failed, as one short phrase; empty when
+    // nothing failed.
+    const std::string& failure() const { return failure_; }
+
+    // The bytes of a piece shorter than a record at the end of the file,
+    // once next_records() has returned an empty span there.
+    std::size_t short_tail() const { return short_tail_; }
+
     // True when the file holds at least one whole record. Either way the
     // next read starts at the first record.
     bool has_record();
@@ -79,10 +91,14 @@ public:
     void close();
 
 private:
+    bool open_with(int flags);
+
     int fd_ = -1;
     std::unique_ptr<unsigned char[]> block_;
     std::size_t block_length_ = 0;
     bool ended_ = false;
+    std::string failure_;
+    std::size_t short_tail_ = 0;
 };
 
 // Empties the record file, creating it when it is missing. Returns false

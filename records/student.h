@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // One finished test, as typed by the pupil, with its score. In memory and
 // in the record file alike: text1 (100 bytes), number (4), score (4),
@@ -51,4 +54,44 @@ inline std::int32_t get_int32(const unsigned char* in)
 inline std::int32_t record_number(const unsigned char* bytes)
 {
     return get_int32(bytes + offsetof(student, number));
+}
+
+inline std::int32_t record_score(const unsigned char* bytes)
+{
+    return get_int32(bytes + offsetof(student, score));
+}
+
+namespace record_detail {
+inline std::string_view word_at(const unsigned char* field)
+{
+    // Eight bytes at a time, never past the field: a report looks at every
+    // word of a large file. The lowest flagged byte of a chunk is its
+    // first zero byte (flags above it may be false).
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    std::size_t length = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; length + 8 <= word_max; length += 8) {
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, field + length, 8);
+            if (std::uint64_t zeros = (chunk - ones) & ~chunk & (ones << 7); zeros != 0)
+                return {reinterpret_cast<const char*>(field), length + static_cast<std::size_t>(std::countr_zero(zeros)) / 8};
+        }
+    }
+    while (length < word_max && field[length] != 0)
+        ++length;
+    return {reinterpret_cast<const char*>(field), length};
+}
+} // namespace record_detail
+
+// The words of a record still in its file layout, as decode_record gives
+// them (a word without its zero byte ends at word_max bytes), for the
+// reports that go through every record of a file.
+inline std::string_view record_text1(const unsigned char* bytes)
+{
+    return record_detail::word_at(bytes + offsetof(student, text1));
+}
+
+inline std::string_view record_text2(const unsigned char* bytes)
+{
+    return record_detail::word_at(bytes + offsetof(student, text2));
 }

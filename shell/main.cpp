@@ -5,8 +5,10 @@
 
 #include "quiz/test.h"
 #include "records/clear.h"
+#include "records/export.h"
 #include "records/import.h"
 #include "records/record_file.h"
+#include "records/report.h"
 #include "records/search.h"
 #include "shell/console/encoding.h"
 #include "shell/console/input.h"
@@ -66,6 +68,15 @@ int run_menu()
     return 0;
 }
 
+// A report reaches a terminal as wide as it is, and anything else as 80
+// columns.
+int report_columns()
+{
+    constexpr int usual_columns = 80;
+    const int columns = output_columns();
+    return columns > 0 ? columns : usual_columns;
+}
+
 int import_command(const std::string& old_file)
 {
     const import_result imported = import_old_records(old_file);
@@ -93,9 +104,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const options& chosen = parsed.chosen;
-    // The import's status says whether records were added, and nothing
-    // else, or they would be imported again.
-    if (chosen.what != command::import_records)
+    // The export and the reports check their own output, and the import's
+    // status says whether records were added, and nothing else, or they
+    // would be imported again.
+    if (chosen.what == command::menu || chosen.what == command::help || chosen.what == command::version)
         check_output_at_exit();
     if (!chosen.record_file.empty())
         use_record_file(chosen.record_file);
@@ -107,6 +119,12 @@ int main(int argc, char** argv)
     case command::version:
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
+    case command::export_records:
+        return export_records();
+    case command::report_text:
+        return print_report(report_format::text, console_encoding(), report_columns());
+    case command::report_html:
+        return print_report(report_format::html, console_encoding(), report_columns());
     case command::import_records:
         return import_command(chosen.old_file);
     case command::menu:

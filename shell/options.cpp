@@ -1,6 +1,7 @@
 #include "shell/options.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -8,15 +9,17 @@ namespace {
 enum class argument : unsigned char {
     none,
     required, // -f FILE, -fFILE, --file=FILE, --file FILE
+    optional, // --report or --report=html; never the next word
 };
 
-struct option_spec {
+struct known_option {
     char short_name; // '\0': none
     argument takes;
     std::string_view long_name;
     std::string_view argument_name;
     std::string_view help;
     void (*apply)(options& chosen, std::string_view value);
+    std::span<const std::string_view> values = {}; // the values it takes; empty: any
 };
 
 void set_command(options& chosen, command what)
@@ -24,10 +27,19 @@ void set_command(options& chosen, command what)
     chosen.what = what;
 }
 
+constexpr std::string_view report_formats[] = {"text", "html"};
+
 // Every option the program knows; the usage is made from this table too.
-constexpr option_spec specs[] = {
+constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_file = value; }},
+    {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
+    {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, value == "html" ? command::report_html : command::report_text);
+     },
+     report_formats},
     {'\0', argument::required, "import", "OLDFILE", "import the records of the old program's OLDFILE",
      [](options& chosen, std::string_view value) {
          set_command(chosen, command::import_records);
@@ -39,20 +51,34 @@ constexpr option_spec specs[] = {
      [](options& chosen, std::string_view) { set_command(chosen, command::version); }},
 };
 
-const option_spec* find_option(auto matches)
+const known_option* find_option(auto matches)
 {
-    const option_spec* found = std::ranges::find_if(specs, matches);
-    return found == std::ranges::end(specs) ? nullptr : found;
+    const known_option* found = std::ranges::find_if(known_options, matches);
+    return found == std::ranges::end(known_options) ? nullptr : found;
 }
 
-const option_spec* find_long(std::string_view name)
+const known_option* find_long(std::string_view name)
 {
-    return find_option([name](const option_spec& spec) { return spec.long_name == name; });
+    return find_option([name](const known_option& entry) { return entry.long_name == name; });
 }
 
-const option_spec* find_short(char name)
+const known_option* find_short(char name)
 {
-    return find_option([name](const option_spec& spec) { return spec.short_name != '\0' && spec.short_name == name; });
+    return find_option([name](const known_option& entry) { return entry.short_name != '\0' && entry.short_name == name; });
+}
+
+// The values an option takes, for its message: "text or html".
+std::string listed(std::span<const std::string_view> values)
+{
+    std::string list;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + std::string(values[i]);
+    return list;
+}
+
+bool takes_value(const known_option& entry, std::string_view value)
+{
+    return entry.values.empty() || std::ranges::find(entry.values, value) != entry.values.end();
 }
 
 // Help and version end the parsing: what follows them is not looked at,
@@ -72,9 +98,10 @@ parsed_options parse_options(std::span<char* const> arguments)
         return parsed;
     };
 
+    std::string action_shown; // the option that chose the action, for messages
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
-        const option_spec* spec = nullptr;
+        const known_option* entry = nullptr;
         std::string_view value;
         bool has_value = false;
         std::string shown; // the option as the user wrote it, for messages
@@ -86,20 +113,20 @@ parsed_options parse_options(std::span<char* const> arguments)
                 name = name.substr(0, equals);
                 has_value = true;
             }
-            spec = find_long(name);
+            entry = find_long(name);
             shown = "--" + std::string(name);
-            if (!spec)
+            if (!entry)
                 return fail("unknown option '" + shown + "'");
-            if (spec->takes == argument::none && has_value)
+            if (entry->takes == argument::none && has_value)
                 return fail("option '" + shown + "' takes no argument");
         } else if (word.starts_with('-') && word.size() == 2) {
-            spec = find_short(word[1]);
+            entry = find_short(word[1]);
             shown = std::string(word);
-            if (!spec)
+            if (!entry)
                 return fail("unknown option '" + shown + "'");
         } else if (word.starts_with('-') && word.size() > 2 && find_short(word[1])
                    && find_short(word[1])->takes == argument::required) {
-            spec = find_short(word[1]);
+            entry = find_short(word[1]);
             shown = std::string(word.substr(0, 2));
             value = word.substr(2);
             has_value = true;
@@ -109,14 +136,22 @@ parsed_options parse_options(std::span<char* const> arguments)
             return fail("unexpected argument '" + std::string(word) + "'");
         }
 
-        if (spec->takes == argument::required && !has_value) {
+        if (entry->takes == argument::optional && has_value && !takes_value(*entry, value))
+            return fail("option '" + shown + "' takes " + listed(entry->values).append(", not '").append(value).append("'"));
+        if (entry->takes == argument::required && !has_value) {
             if (i + 1 == arguments.size())
                 return fail("option '" + shown + "' needs an argument");
             value = arguments[++i];
         }
-        if (spec->takes == argument::required && value.empty())
+        if (entry->takes == argument::required && value.empty())
             return fail("option '" + shown + "' needs an argument");
-        spec->apply(parsed.chosen, value);
+        const command before = parsed.chosen.what;
+        entry->apply(parsed.chosen, value);
+        // Two actions in one run would leave one of them undone.
+        if (before != command::menu && parsed.chosen.what != before && !ends_parsing(parsed.chosen))
+            return fail("option '" + shown + "' can't be used with '" + action_shown.append("'"));
+        if (parsed.chosen.what != before)
+            action_shown = shown;
     }
     return parsed;
 }
@@ -128,15 +163,17 @@ void print_usage(std::FILE* out)
                "\n"
                "options:\n",
                out);
-    for (const option_spec& spec : specs) {
+    for (const known_option& entry : known_options) {
         std::string left = "  ";
-        if (spec.short_name != '\0')
-            left += std::string{'-', spec.short_name} + ", ";
+        if (entry.short_name != '\0')
+            left += std::string{'-', entry.short_name} + ", ";
         else
             left += "    ";
-        left += "--" + std::string(spec.long_name);
-        if (spec.takes == argument::required)
-            left += "=" + std::string(spec.argument_name);
-        std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(spec.help.size()), spec.help.data());
+        left += "--" + std::string(entry.long_name);
+        if (entry.takes == argument::required)
+            left += "=" + std::string(entry.argument_name);
+        if (entry.takes == argument::optional)
+            left += "[=" + std::string(entry.argument_name) + "]";
+        std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(entry.help.size()), entry.help.data());
     }
 }

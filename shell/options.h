@@ -10,6 +10,9 @@ enum class command {
     menu,
     help,
     version,
+    export_records, // CSV of every record
+    report_text,    // the class report in the console
+    report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
 };
 

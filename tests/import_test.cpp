@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,68 @@ INSTANTIATE_TEST_SUITE_P(
                              "1 record"},
                     old_file{"empty", "", "", {}, "0 records"}),
     case_name);
+
+// The export has a line for each record, in the file's order; the report
+// a row for each student number, and each of the school's has one test.
+TEST(import, every_record_is_in_the_export_and_the_report)
+{
+    scratch_dir folder;
+    folder.write("old.txt", text_mode(school_file()));
+    transcript result = run_with(folder, {"--import=old.txt"});
+    ASSERT_TRUE(exited_cleanly(result.exit)) << describe(result.exit) << "\n" << result.err;
+
+    // Of a line, all that comes before its LF, and before a CR there: the
+    // export ends its lines in CR LF, and the driver hands on the Windows
+    // program's as LF.
+    auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.ends_with('\r'))
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    };
+
+    transcript exported = run_with(folder, {"--export"});
+    EXPECT_TRUE(exited_cleanly(exported.exit)) << describe(exported.exit);
+    EXPECT_EQ(exported.err, "");
+    std::string csv = exported.out;
+    if (windows_program() && csv.starts_with("\xef\xbb\xbf"))
+        csv.erase(0, 3);
+    const std::vector<std::string> every_record = {
+        "first_word,number,second_word,score",
+        "Li,10,grade3,26",
+        "Wang,13,\"\x1a\r\",10",
+        "Zhao,26,y,100",
+        "Sun,2573,z,70",
+        "Zhou,3338,w,55",
+        std::string(99, 'u') + ",168430090," + std::string(99, 'v') + ",0",
+    };
+    EXPECT_EQ(lines_of(csv), every_record);
+
+    transcript report = run_with(folder, {"--report"});
+    EXPECT_TRUE(exited_cleanly(report.exit)) << describe(report.exit);
+    EXPECT_EQ(report.err, "");
+    // Number, tests, best, latest and mean, by number.
+    std::vector<std::vector<std::string>> rows;
+    bool in_table = false;
+    for (const std::string& line : lines_of(report.out)) {
+        std::istringstream cells(line);
+        std::vector<std::string> figures;
+        for (std::string cell; figures.size() < 5 && cells >> cell;)
+            figures.push_back(cell);
+        if (in_table && !figures.empty() && figures[0] != "number")
+            rows.push_back(figures);
+        in_table = in_table || line == "Students:";
+    }
+    const std::vector<std::vector<std::string>> each_student = {
+        {"10", "1", "26", "26", "26"},   {"13", "1", "10", "10", "10"},     {"26", "1", "100", "100", "100"},
+        {"2573", "1", "70", "70", "70"}, {"3338", "1", "55", "55", "55"}, {"168430090", "1", "0", "0", "0"},
+    };
+    EXPECT_EQ(rows, each_student) << report.out;
+}
 
 TEST(import, appends_after_the_records_the_file_has_and_into_the_file_named)
 {

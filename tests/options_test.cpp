@@ -21,6 +21,8 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "\n"
                           "options:\n"
                           "  -f, --file=FILE       use FILE as the record file, in place of date.txt\n"
+                          "      --export          write every record as CSV (UTF-8) and exit\n"
+                          "      --report[=FORMAT] write the class report, as text or html, and exit\n"
                           "      --import=OLDFILE  import the records of the old program's OLDFILE\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
@@ -65,7 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"argument_to_help", {"--help=x"}, 1, "",
                                  "sumdrill: option '--help' takes no argument\n" + usage},
                     command_line{"file_without_its_name", {"-f"}, 1, "",
-                                 "sumdrill: option '-f' needs an argument\n" + usage}),
+                                 "sumdrill: option '-f' needs an argument\n" + usage},
+                    command_line{"report_in_an_unknown_format", {"--report=pdf"}, 1, "",
+                                 "sumdrill: option '--report' takes text or html, not 'pdf'\n" + usage},
+                    // Its format is never the next word, which may be a file.
+                    command_line{"report_format_as_the_next_word", {"--report", "html"}, 1, "",
+                                 "sumdrill: unexpected argument 'html'\n" + usage},
+                    command_line{"two_outputs_at_once", {"--export", "--report=html"}, 1, "",
+                                 "sumdrill: option '--report' can't be used with '--export'\n" + usage},
+                    command_line{"export_then_import", {"--export", "--import=old.txt"}, 1, "",
+                                 "sumdrill: option '--import' can't be used with '--export'\n" + usage}),
     case_name);
 
 // The choice of the record file, and the menu as without arguments.

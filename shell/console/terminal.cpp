@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -300,4 +301,12 @@ void wait_for_key()
     sigprocmask(SIG_SETMASK, &tty.outer_mask, nullptr);
     close(tty.fd);
     tty.fd = -1;
+}
+
+int output_columns()
+{
+    winsize size{};
+    if (!output_is_terminal() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }

@@ -54,3 +54,7 @@ void set_colour(colour_pair colours);
 // touching what standard input has buffered. Returns at once when there is
 // no terminal to wait on, or when the program is not in its foreground.
 void wait_for_key();
+
+// The width in columns of the terminal that standard output writes to, or
+// 0 when it is not a terminal.
+int output_columns();

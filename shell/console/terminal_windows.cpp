@@ -79,3 +79,12 @@ void wait_for_key()
     for (int tail = character_tail_length(static_cast<unsigned char>(key)); tail > 0 && _kbhit(); --tail)
         _getch();
 }
+
+int output_columns()
+{
+    HANDLE out = output_console();
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!out || !GetConsoleScreenBufferInfo(out, &screen))
+        return 0;
+    return screen.srWindow.Right - screen.srWindow.Left + 1;
+}

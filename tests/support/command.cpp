@@ -21,13 +21,13 @@ const std::vector<std::string>& command_words()
     return words;
 }
 
+} // namespace
+
 bool windows_program()
 {
     const std::string& last = command_words().back();
     return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
 }
-
-} // namespace
 
 bool native_program()
 {

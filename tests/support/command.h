@@ -18,6 +18,9 @@ bool native_program();
 // in C and again in C.UTF-8 (see tests/CMakeLists.txt).
 std::string test_locale();
 
+// True when the program under test is the Windows one (a .exe under wine).
+bool windows_program();
+
 // The command line that starts the program under test, with `arguments`
 // after its name, ended by a null pointer. Made before a fork, as the
 // child may only exec.

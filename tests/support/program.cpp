@@ -137,7 +137,7 @@ program::program(const fs::path& folder, launch_options options)
     std::vector<std::string> environment = program_environment(options);
     std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
-        winsize size{24, 80, 0, 0};
+        winsize size{24, options.columns, 0, 0};
         pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
         if (pid_ < 0)
             fail("forkpty");

@@ -46,6 +46,8 @@ struct launch_options {
     // and TMUX unset, so that no caller's setting changes a result; these
     // entries then change it further.
     std::vector<environment_entry> environment;
+    // The pseudo-terminal's width.
+    unsigned short columns = 80;
 };
 
 // The real program in a folder of the test's own. Through pipes it runs in
@@ -56,7 +58,7 @@ class program {
 public:
     explicit program(const std::filesystem::path& folder, launch_options options = {});
     program(const std::filesystem::path& folder, link_kind link)
-        : program(folder, launch_options{link, false, {}, {}, {}})
+        : program(folder, launch_options{link, false, {}, {}, {}, 80})
     {
     }
     ~program();

@@ -25,7 +25,6 @@ std::string console(std::string_view utf8)
 
 std::string gbk(std::string_view utf8)
 {
-
     iconv_t to_gbk = iconv_open("GBK", "UTF-8");
     if (to_gbk == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error("iconv_open: " + std::string(std::strerror(errno)));

@@ -1,0 +1,237 @@
+#include "records/export.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "records/results.h"
+#include "records/student.h"
+#include "records/words.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+// CSV as RFC 4180 has it: CR LF after every line, a field that holds a
+// comma, a quote or a line break in quotes, with its quotes doubled.
+
+namespace {
+
+constexpr std::string_view header = "first_word,number,second_word,score\r\n";
+
+// Spreadsheet programs read a cell that starts with one of these as a
+// formula; a leading quote makes it text (OWASP's advice against CSV
+// injection).
+bool looks_like_formula(std::string_view word)
+{
+    if (word.empty())
+        return false;
+    switch (word.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bytes that a field takes as they are: printable ASCII but for the
+// quote and the comma. Most words are nothing else.
+constexpr auto plain_bytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7f; ++c)
+        plain[c] = c != '"' && c != ',';
+    return plain;
+}();
+
+// A line takes at most two words of 99 bytes, each byte as up to three
+// bytes of UTF-8 (U+FFFD), with quotes, and two numbers.
+constexpr std::size_t line_room = 1024;
+constexpr std::size_t buffer_size = 1 << 16;
+
+// Each of these writes at `to` and returns the end of what it wrote. They
+// work on a pointer of their own, not on a buffer object, as that is what
+// lets the compiler keep the place in a register.
+
+char* put(char* to, std::string_view text)
+{
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+// The digits of the numbers met lately. A class has few student numbers
+// and scores, and writing a number's digits anew costs more than the rest
+// of its line.
+class number_digits {
+public:
+    char* put(char* to, std::int32_t value)
+    {
+        if (value >= 0 && value < 10) {
+            *to = static_cast<char>('0' + value);
+            return to + 1;
+        }
+        entry& known = entries_[(static_cast<std::uint32_t>(value) * 0x9e3779b1u) >> (32 - entry_bits)];
+        if (known.size == 0 || known.value != value) {
+            known.value = value;
+            known.size = static_cast<unsigned char>(
+                std::to_chars(known.digits, known.digits + sizeof known.digits, value).ptr - known.digits);
+        }
+        std::memcpy(to, known.digits, sizeof known.digits);
+        return to + known.size;
+    }
+
+private:
+    static constexpr int entry_bits = 10;
+    struct entry {
+        std::int32_t value = 0;
+        unsigned char size = 0; // 0: nothing here yet
+        char digits[11] = {};   // "-2147483648" at most
+    };
+    std::array<entry, 1 << entry_bits> entries_{};
+};
+
+// True when all eight bytes are plain; any byte that is not makes one of
+// the terms non-zero (borrows and carries start only at such a byte).
+bool plain_chunk(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = ones << 7;
+    auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (x - ones * 0x20) & ~x & highs;
+    const std::uint64_t past_tilde = ((x + ones) | x) & highs;
+    return (below_space | past_tilde | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * ','))) == 0;
+}
+
+// A word that is not plain ASCII, or looks like a formula: in UTF-8,
+// quoted when it must be, with its leading quote.
+char* put_other_word(char* to, std::string_view stored)
+{
+    const std::string word = word_as_utf8(stored);
+    const bool quoted = word.find_first_of(",\"\r\n") != std::string::npos;
+    if (quoted)
+        *to++ = '"';
+    if (looks_like_formula(word))
+        *to++ = '\'';
+    for (char c : word) {
+        if (c == '"')
+            *to++ = '"';
+        *to++ = c;
+    }
+    if (quoted)
+        *to++ = '"';
+    return to;
+}
+
+// `stored` is a word of a record in its file layout, so that the eight
+// bytes from its start lie within its field however short it is.
+inline char* put_word(char* to, std::string_view stored)
+{
+    // Copied as it goes, eight bytes at a time, and written again when it
+    // was not plain: every line of a large file comes through here. A
+    // short word's last chunk takes bytes past its end, which count as
+    // plain and which the next field writes over.
+    static_assert(word_max + 1 >= 8);
+    const char* from = stored.data();
+    const std::size_t size = stored.size();
+    bool plain = true;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, from + i, 8);
+        plain = plain_chunk(chunk) && plain;
+        std::memcpy(to + i, &chunk, 8);
+    }
+    if (std::endian::native != std::endian::little) {
+        for (; i < size; ++i) {
+            plain = plain_bytes[static_cast<unsigned char>(from[i])] && plain;
+            to[i] = from[i];
+        }
+    } else if (i < size) {
+        // The last bytes, as the last eight of the word, or the first
+        // eight of its field when it is shorter.
+        const std::size_t at = size >= 8 ? size - 8 : 0;
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, from + at, 8);
+        const std::size_t kept = size - at; // bytes of the word in the chunk, from its low end
+        if (kept < 8) {
+            constexpr std::uint64_t letters = 0x6161616161616161; // "aaaaaaaa", plain
+            const std::uint64_t mask = (std::uint64_t{1} << (8 * kept)) - 1;
+            chunk = (chunk & mask) | (letters & ~mask);
+        }
+        plain = plain_chunk(chunk) && plain;
+        std::memcpy(to + at, from + at, 8);
+    }
+    if (plain && !looks_like_formula(stored))
+        return to + size;
+    return put_other_word(to, stored);
+}
+
+char* put_line(char* to, const unsigned char* record, number_digits& numbers)
+{
+    to = put_word(to, record_text1(record));
+    *to++ = ',';
+    to = numbers.put(to, record_number(record));
+    *to++ = ',';
+    to = put_word(to, record_text2(record));
+    *to++ = ',';
+    to = numbers.put(to, record_score(record));
+    return put(to, "\r\n");
+}
+
+} // namespace
+
+int export_records()
+{
+    const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+    char* const end = buffer.get() + buffer_size;
+    char* to = buffer.get();
+    bool written = true;
+    auto flush = [&] {
+        const auto size = static_cast<std::size_t>(to - buffer.get());
+        written = std::fwrite(buffer.get(), 1, size, stdout) == size && written;
+        to = buffer.get();
+    };
+#ifdef _WIN32
+    // The line ends are CR LF already, and must not become CR CR LF; the
+    // byte-order mark lets spreadsheet programs there take the text for
+    // UTF-8.
+    _setmode(_fileno(stdout), _O_BINARY);
+    to = put(to, "\xef\xbb\xbf");
+#endif
+    to = put(to, header);
+    const auto numbers = std::make_unique<number_digits>();
+    bool opened = false; // nothing at all is written for a file that can't be opened
+    const reading outcome = read_record_blocks([&](std::span<const unsigned char> block) {
+        opened = true;
+        char* place = to; // in a register, not through the capture
+        for (std::size_t at = 0; at < block.size(); at += record_size) {
+            if (static_cast<std::size_t>(end - place) < line_room) {
+                to = place;
+                flush();
+                place = to;
+            }
+            place = put_line(place, block.data() + at, *numbers);
+        }
+        to = place;
+    });
+    if (opened || outcome.ok)
+        flush();
+    written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
+    const int status = report_reading(outcome);
+    if (status == 0 && !written) {
+        std::perror("sumdrill: standard output");
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/console/encoding.h"
+
+enum class report_format {
+    text, // for the terminal or a pipe, in the console's encoding
+    html, // one page, UTF-8, for a browser or the printer
+};
+
+// Writes the class report of the record file to standard output and
+// returns the exit status: 1 when the file could not be read, 0 otherwise
+// (an empty file too). A text report's chart fits in `columns`.
+int print_report(report_format format, text_encoding console, int columns);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// A class's results, gathered from the record file in one pass: figures
+// for the class and a row for each student number, so that what is kept
+// grows with the students and not with the records.
+
+inline constexpr int lowest_score = 0;
+inline constexpr int highest_score = 100;
+
+// One student number's records.
+struct student_results {
+    std::int32_t number = 0;
+    std::string text1; // the latest record's words, as stored
+    std::string text2;
+    std::uint64_t tests = 0;
+    std::int32_t best = 0;
+    std::int32_t latest = 0;
+    std::int64_t total = 0; // of every score, for the mean
+};
+
+inline double mean_of(const student_results& student)
+{
+    return static_cast<double>(student.total) / static_cast<double>(student.tests);
+}
+
+struct class_results {
+    std::uint64_t tests = 0;
+    // Tests by score, for the scores from lowest_score to highest_score;
+    // scores outside them (a hand-made or damaged file) are only counted.
+    std::array<std::uint64_t, highest_score - lowest_score + 1> by_score{};
+    std::uint64_t outside = 0;
+    std::vector<student_results> students; // by number
+};
+
+// The figures of the scores from lowest_score to highest_score; none of
+// them means anything when `count` is 0.
+struct score_figures {
+    std::uint64_t count = 0;
+    int lowest = 0;
+    int highest = 0;
+    double median = 0;
+    double mean = 0;
+};
+
+score_figures figures_of(const class_results& results);
+
+// How reading the record file went.
+struct reading {
+    bool ok = false;
+    std::string failure;        // when not ok: why the file could not be read
+    std::size_t short_tail = 0; // bytes of a piece shorter than a record at the end
+};
+
+// Reads every whole record of the record file, oldest first, and hands
+// them to `each` a block at a time, record_size bytes a record.
+reading read_record_blocks(const std::function<void(std::span<const unsigned char>)>& each);
+
+// Gathers the results of every whole record of the record file.
+reading read_class_results(class_results& results);
+
+// Tells the user on standard error, in one line, that the file could not
+// be read, or that a piece at its end was left out. Returns the exit
+// status: 1 when the file could not be read, 0 otherwise.
+int report_reading(const reading& outcome);
