@@ -552,25 +552,31 @@ class record_file_is_a_link : public testing::TestWithParam<link_case> {};
 // Anyone who may write a shared folder can plant date.txt there as a link
 // to another user's file, which that user's clearing then emptied and test
 // appended to. There a link is refused as a FIFO is.
-TEST_P(record_file_is_a_link, in_a_folder_others_may_write_it_is_refused)
+TEST_P(record_file_is_a_link, is_refused_only_where_others_may_write)
 {
     const link_case& c = GetParam();
+    if (!c.refused) {
+        // A link the owner made is followed, as ever: the search reads the
+        // file it points at, and the clearing empties that file.
+        planted_link planted(c);
+        transcript found = run_piped(planted.where_run(c), "4\n101\ny\n0\n", 5s, planted.options(c));
+        EXPECT_TRUE(exited_cleanly(found.exit)) << describe(found.exit);
+        EXPECT_NE(found.out.find("wang\t101\tgrade3\t93"), std::string::npos) << found.out;
+        transcript cleared = run_piped(planted.where_run(c), "3\n0\n", 5s, planted.options(c));
+        EXPECT_TRUE(exited_cleanly(cleared.exit)) << describe(cleared.exit);
+        EXPECT_EQ(planted.top.read("victim.txt"), "");
+        return;
+    }
     for (bool dangling : {false, true}) {
         for (const operation& op : operations) {
             SCOPED_TRACE(std::string(op.name) + (dangling ? ", link to a missing file" : ""));
             planted_link planted(c, dangling);
             const std::map<std::string, std::string> before = snapshot(planted.top);
-            transcript run = run_piped(planted.where_run(c), c.refused ? op.input : "4\n101\ny\n0\n", 5s,
-                                       planted.options(c));
-            EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit);
+            transcript run = run_piped(planted.where_run(c), op.input, 5s, planted.options(c));
+            EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
             EXPECT_EQ(run.err, "");
-            if (c.refused) {
-                EXPECT_EQ(run.out, op.expected);
-                EXPECT_EQ(snapshot(planted.top), before);
-            } else if (!dangling) {
-                // A link the owner made is followed, as ever.
-                EXPECT_NE(run.out.find("wang\t101\tgrade3\t93"), std::string::npos) << run.out;
-            }
+            EXPECT_EQ(run.out, op.expected);
+            EXPECT_EQ(snapshot(planted.top), before);
         }
     }
 }
