@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,11 +76,24 @@ char* put(char* to, std::string_view text)
 // of its line.
 class number_digits {
 public:
+    number_digits()
+    {
+        for (std::int32_t value = 0; value < small_count; ++value) {
+            entry& known = small_[static_cast<std::size_t>(value)];
+            known.value = value;
+            known.size = static_cast<unsigned char>(
+                std::to_chars(known.digits, known.digits + sizeof known.digits, value).ptr - known.digits);
+        }
+    }
+
     char* put(char* to, std::int32_t value)
     {
-        if (value >= 0 && value < 10) {
-            *to = static_cast<char>('0' + value);
-            return to + 1;
+        // Scores, from 0 to 100, come one a line: looked up at once, with
+        // no branch on their count of digits.
+        if (static_cast<std::uint32_t>(value) < small_count) {
+            const entry& known = small_[static_cast<std::size_t>(value)];
+            std::memcpy(to, known.digits, 4);
+            return to + known.size;
         }
         entry& known = entries_[(static_cast<std::uint32_t>(value) * 0x9e3779b1u) >> (32 - entry_bits)];
         if (known.size == 0 || known.value != value) {
@@ -92,25 +106,34 @@ public:
     }
 
 private:
+    static constexpr std::int32_t small_count = 128;
     static constexpr int entry_bits = 10;
     struct entry {
         std::int32_t value = 0;
         unsigned char size = 0; // 0: nothing here yet
         char digits[11] = {};   // "-2147483648" at most
     };
+    std::array<entry, small_count> small_{};
     std::array<entry, 1 << entry_bits> entries_{};
 };
 
-// True when all eight bytes are plain; any byte that is not makes one of
-// the terms non-zero (borrows and carries start only at such a byte).
-bool plain_chunk(std::uint64_t x)
+// Flags the bytes of `x` that are not plain; the lowest flag is that of
+// its first such byte (flags above it may be false, as borrows and
+// carries start only at such a byte).
+std::uint64_t not_plain(std::uint64_t x)
 {
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t highs = ones << 7;
     auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     const std::uint64_t below_space = (x - ones * 0x20) & ~x & highs;
     const std::uint64_t past_tilde = ((x + ones) | x) & highs;
-    return (below_space | past_tilde | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * ','))) == 0;
+    return below_space | past_tilde | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * ','));
+}
+
+// True when all eight bytes are plain.
+bool plain_chunk(std::uint64_t x)
+{
+    return not_plain(x) == 0;
 }
 
 // A word that is not plain ASCII, or looks like a formula: in UTF-8,
@@ -177,13 +200,49 @@ inline char* put_word(char* to, std::string_view stored)
     return put_other_word(to, stored);
 }
 
+// The first byte of a chunk, from its low end, that has its flag set;
+// 8 when none has.
+std::size_t first_flagged(std::uint64_t flags)
+{
+    return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+}
+
+// A word of a record field, written. Most words are plain and shorter
+// than 16 bytes: those are found, checked and copied from the field's
+// first 16 bytes with no branch on their length, which varies from line
+// to line and would be mispredicted. Any other word goes the long way.
+char* put_field_word(char* to, const unsigned char* field)
+{
+    static_assert(word_max + 1 >= 16);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        auto zeros = [](std::uint64_t v) { return (v - ones) & ~v & (ones << 7); };
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, field, 8);
+        std::memcpy(&high, field + 8, 8);
+        // A zero byte is not plain, so the word is plain when its first
+        // byte that is not is its zero byte.
+        const std::size_t zero_low = first_flagged(zeros(low));
+        const std::size_t size = zero_low < 8 ? zero_low : 8 + first_flagged(zeros(high));
+        const std::size_t other_low = first_flagged(not_plain(low));
+        const std::size_t other = other_low < 8 ? other_low : 8 + first_flagged(not_plain(high));
+        if (size < 16 && other == size && !looks_like_formula({reinterpret_cast<const char*>(field), size})) {
+            std::memcpy(to, &low, 8);
+            std::memcpy(to + 8, &high, 8);
+            return to + size;
+        }
+    }
+    return put_word(to, record_detail::word_at(field));
+}
+
 char* put_line(char* to, const unsigned char* record, number_digits& numbers)
 {
-    to = put_word(to, record_text1(record));
+    to = put_field_word(to, record + offsetof(student, text1));
     *to++ = ',';
     to = numbers.put(to, record_number(record));
     *to++ = ',';
-    to = put_word(to, record_text2(record));
+    to = put_field_word(to, record + offsetof(student, text2));
     *to++ = ',';
     to = numbers.put(to, record_score(record));
     return put(to, "\r\n");

@@ -182,6 +182,28 @@ TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
     }
 }
 
+// The export keeps the digits of small numbers and of numbers met lately:
+// every number is written as its own, whatever was written before it.
+TEST_F(reports, csv_writes_every_number_as_its_own)
+{
+    const std::int32_t values[] = {0, 9, 10, 99, 100, 101, 127, 128, -1, -128, 2147483647, -2147483647 - 1};
+    std::vector<stored_record> records;
+    for (int round = 0; round < 2; ++round)
+        for (std::int32_t number : values)
+            for (std::int32_t score : values)
+                records.push_back({"a", number, score, "b"});
+    folder.write("class.dat", file_of(records));
+    std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
+    if (windows_program())
+        out.erase(0, bom.size());
+    std::optional<rows> read = read_csv(out);
+    ASSERT_TRUE(read) << out;
+    ASSERT_EQ(read->size(), records.size() + 1);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{"a", std::to_string(records[i].number), "b",
+                                                            std::to_string(records[i].score)}));
+}
+
 // An empty file still gives the header, so that a spreadsheet knows the
 // columns.
 TEST_F(reports, csv_of_an_empty_file_is_its_header)
