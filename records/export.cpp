@@ -107,7 +107,7 @@ public:
 
 private:
     static constexpr std::int32_t small_count = 128;
-    static constexpr int entry_bits = 10;
+    static constexpr int entry_bits = 11;
     struct entry {
         std::int32_t value = 0;
         unsigned char size = 0; // 0: nothing here yet

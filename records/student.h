@@ -44,8 +44,12 @@ student decode_record(const unsigned char* bytes);
 inline std::int32_t get_int32(const unsigned char* in)
 {
     std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, in, 4); // one load, where the compiler makes four of the loop
+    } else {
+        for (int i = 0; i < 4; ++i)
+            bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+    }
     return static_cast<std::int32_t>(bits);
 }
 
