@@ -77,20 +77,6 @@ void set_mode(const fs::path& path, fs::perms mode)
     fs::permissions(path, mode, fs::perm_options::replace);
 }
 
-// Files may grow to `limit` bytes, and no further.
-launch_options file_size_limit(rlim_t limit, bool ignore_limit_signal)
-{
-    launch_options options;
-    options.before_exec = [limit, ignore_limit_signal] {
-        rlimit bound{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
-            _exit(124);
-        if (ignore_limit_signal)
-            std::signal(SIGXFSZ, SIG_IGN);
-    };
-    return options;
-}
-
 enum class outcome { appended, refused, ended_by_limit_signal };
 
 struct short_append {
@@ -408,10 +394,7 @@ TEST(output_fails, when_only_the_last_buffer_can_not_be_written)
         int opened = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (opened < 0 || dup2(opened, STDOUT_FILENO) != STDOUT_FILENO)
             _exit(124);
-        rlimit bound{room, room};
-        if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
-            _exit(124);
-        std::signal(SIGXFSZ, SIG_IGN);
+        limit_file_size(room);
     };
     transcript run = run_piped(folder.path(), "3\n", 20s, to_small_file);
     EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "records/import.h"
 #include "support/cases.h"
@@ -378,15 +376,8 @@ TEST(import, that_can_not_be_written_whole_adds_nothing)
         scratch_dir folder;
         folder.write("old.txt", text_mode(school_file()));
         folder.write("date.txt", file_of(earlier));
-        launch_options options;
+        launch_options options = file_size_limit(file_of(earlier).size() + room);
         options.arguments = {"--import=old.txt"};
-        const rlim_t limit = file_of(earlier).size() + room;
-        options.before_exec = [limit] {
-            rlimit bound{limit, limit};
-            if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
-                _exit(124);
-            std::signal(SIGXFSZ, SIG_IGN);
-        };
         transcript result = run_piped(folder.path(), "", 20s, options);
         EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
         EXPECT_EQ(result.out, "");

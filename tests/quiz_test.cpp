@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include "quiz/question.h"
 #include "support/cases.h"
@@ -351,14 +349,7 @@ TEST(record_file, record_that_cannot_be_written_is_reported)
     scratch_dir folder;
     const std::string earlier = file_of({{"Old", 1, 50, "Rec"}});
     folder.write("date.txt", earlier);
-    launch_options limited;
-    limited.before_exec = [] {
-        const rlim_t limit = record_length + 92;
-        rlimit size{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &size);
-        std::signal(SIGXFSZ, SIG_IGN);
-    };
-    program run(folder.path(), limited);
+    program run(folder.path(), file_size_limit(record_length + 92));
     pupil p(run);
     p.start_test();
     p.answer_all("1111111111");

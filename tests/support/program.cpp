@@ -130,6 +130,22 @@ bool exited_cleanly(const exit_result& result)
     return result.exited && result.code == 0;
 }
 
+void limit_file_size(rlim_t limit, bool ignore_limit_signal)
+{
+    const rlimit bound{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
+        _exit(124);
+    if (ignore_limit_signal)
+        std::signal(SIGXFSZ, SIG_IGN);
+}
+
+launch_options file_size_limit(rlim_t limit, bool ignore_limit_signal)
+{
+    launch_options options;
+    options.before_exec = [limit, ignore_limit_signal] { limit_file_size(limit, ignore_limit_signal); };
+    return options;
+}
+
 program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);

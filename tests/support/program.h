@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include "support/command.h"
@@ -49,6 +50,15 @@ struct launch_options {
     // The pseudo-terminal's width.
     unsigned short columns = 80;
 };
+
+// For a hook that runs before the program starts: files may grow to
+// `limit` bytes and no further, and with `ignore_limit_signal` a write past
+// that comes back short rather than ending the program with SIGXFSZ. Ends
+// the child with status 124 when the limit can't be set.
+void limit_file_size(rlim_t limit, bool ignore_limit_signal = true);
+
+// Options whose hook is just that.
+launch_options file_size_limit(rlim_t limit, bool ignore_limit_signal = true);
 
 // The real program in a folder of the test's own. Through pipes it runs in
 // a session of its own, without a controlling terminal; through a
