@@ -60,10 +60,9 @@ struct file_case {
 
 const file_case file_cases[] = {
     {"search_finds_in_the_named_file", "class.dat", "4\n9\ny\n0\n",
-     console("请输入学号：\n找到该学生了，展出请按y或者Y！\n输出学生信息如下：\n\n") + "Wang\t9\tFang\t60" + menu_screen(),
-     false},
+     search_prompt() + search_offer() + search_shown({"Wang", 9, 60, "Fang"}) + menu_screen(), false},
     {"search_does_not_look_in_date_txt", "class.dat", "4\n7\nn\n0\n",
-     console("请输入学号：\n找到该学生了，展出请按y或者Y！\n不能找到该学生！！\n") + menu_screen(), false},
+     search_prompt() + search_offer() + search_not_found() + menu_screen(), false},
     {"clearing_empties_the_named_file", "class.dat", "3\n0\n", menu_screen(), true},
     {"search_in_a_missing_folder", "absent/class.dat", "4\n0\n", "can not open\n" + menu_screen(), false},
     {"clearing_in_a_missing_folder", "absent/class.dat", "3\n", console("can not open！\n"), false},

@@ -74,14 +74,6 @@ transcript run_with(const scratch_dir& folder, std::vector<std::string> argument
     return run_piped(folder.path(), input, 20s, std::move(options));
 }
 
-// What the search writes through pipes when it finds `r` and shows it.
-std::string found(const stored_record& r)
-{
-    return console("请输入学号：\n") + console("找到该学生了，展出请按y或者Y！\n") + console("输出学生信息如下：\n\n")
-           + r.text1 + "\t" + std::to_string(r.number) + "\t" + r.text2 + "\t" + std::to_string(r.score)
-           + menu_screen();
-}
-
 struct old_file {
     const char* name;
     std::string old;
@@ -109,7 +101,7 @@ TEST_P(imported, gives_the_records_byte_for_byte_and_the_search_finds_each)
     std::string expected = menu_screen();
     for (const stored_record& r : c.searched) {
         input += "4\n" + std::to_string(r.number) + "\ny\n";
-        expected += found(r);
+        expected += search_prompt() + search_offer() + search_shown(r) + menu_screen();
     }
     transcript search = run_with(folder, {}, input + "0\n");
     EXPECT_TRUE(exited_cleanly(search.exit)) << describe(search.exit);

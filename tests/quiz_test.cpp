@@ -203,8 +203,7 @@ TEST(record, after_a_search_holds_only_the_words_of_its_test)
     pupil p(run);
     p.choose("4");
     p.type("7\ny\n");
-    p.expect(console("请输入学号：\n找到该学生了，展出请按y或者Y！\n输出学生信息如下：\n\n") + found.text1 + "\t7\t"
-             + found.text2 + "\t50");
+    p.expect(search_prompt() + search_offer() + search_shown(found));
     p.take_test("1111111111", "SMART", "A 1 b\n");
     const exit_result ended = p.quit();
 
@@ -262,7 +261,7 @@ TEST_P(file_of_odd_size, gets_the_record_at_the_next_whole_record)
     if (c.sparse == 0) {
         p.choose("4");
         p.type("4711\ny\n");
-        p.expect(console("请输入学号：\n找到该学生了，展出请按y或者Y！\n输出学生信息如下：\n\n") + "Li\t4711\tWei\t89");
+        p.expect(search_prompt() + search_offer() + search_shown({"Li", 4711, 89, "Wei"}));
     }
     const exit_result ended = p.quit();
 

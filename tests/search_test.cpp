@@ -21,20 +21,13 @@ using ::test_cases::PrintTo;
 namespace fs = std::filesystem;
 
 // What the search writes, through pipes.
-const std::string prompt = console("请输入学号：\n");
-const std::string offer = console("找到该学生了，展出请按y或者Y！\n");
-const std::string not_found = console("不能找到该学生！！\n");
+const std::string prompt = search_prompt();
+const std::string offer = search_offer();
+const std::string not_found = search_not_found();
 
 std::string offers(std::size_t count)
 {
     return repeated(offer, count);
-}
-
-// The accepted record, with the cursor left at the end of its line.
-std::string shown(const stored_record& r)
-{
-    return console("输出学生信息如下：\n\n") + r.text1 + "\t" + std::to_string(r.number) + "\t" + r.text2 + "\t"
-           + std::to_string(r.score);
 }
 
 // One search from the menu and back to it: the menu, what the search
@@ -104,7 +97,7 @@ TEST_F(search, file_that_may_be_read_but_not_written_can_not_be_opened)
         std::string expected;
     } cases[] = {
         // Once nobody may write it, nobody may search it.
-        {fs::perms::all, prompt + offer + shown(record)},
+        {fs::perms::all, prompt + offer + search_shown(record)},
         // The 7 and the y go to the menu then, as no choice it runs.
         {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
          "can not open\n" + menu_screen() + menu_screen()},
@@ -158,19 +151,20 @@ TEST_P(same_number, records_are_offered_in_file_order)
 
 INSTANTIATE_TEST_SUITE_P(
     answers, same_number,
-    testing::Values(answers{"y_accepts_the_first", "5\ny\n", offer + shown(first)},
-                    answers{"Y_accepts_the_first", "5\nY\n", offer + shown(first)},
-                    answers{"n_then_y_shows_the_second", "5\nn\ny\n", offers(2) + shown(second)},
-                    answers{"yes_declines", "5\nyes\nY\n", offers(2) + shown(second)},
-                    answers{"yy_declines", "5\nyy\ny\n", offers(2) + shown(second)},
-                    answers{"cr_lf_line_ends", "5\r\nn\r\ny\r\n", offers(2) + shown(second)},
+    testing::Values(answers{"y_accepts_the_first", "5\ny\n", offer + search_shown(first)},
+                    answers{"Y_accepts_the_first", "5\nY\n", offer + search_shown(first)},
+                    answers{"n_then_y_shows_the_second", "5\nn\ny\n", offers(2) + search_shown(second)},
+                    answers{"yes_declines", "5\nyes\nY\n", offers(2) + search_shown(second)},
+                    answers{"yy_declines", "5\nyy\ny\n", offers(2) + search_shown(second)},
+                    answers{"cr_lf_line_ends", "5\r\nn\r\ny\r\n", offers(2) + search_shown(second)},
                     answers{"declining_both_is_not_found", "5\nn\nyy\n", offers(2) + not_found},
                     // Only the whole word y or Y accepts, however long the word.
                     answers{"a_long_word_is_taken_whole", "5\n" + std::string(100000, 'y') + "\ny\n",
-                            offers(2) + shown(second)},
+                            offers(2) + search_shown(second)},
                     // Each read takes what its line has left.
-                    answers{"answers_on_the_number_line", "5 yes Y\n", offers(2) + shown(second)},
-                    answers{"other_number_offers_only_its_record", "6\ny\n", offer + shown(between)}), case_name);
+                    answers{"answers_on_the_number_line", "5 yes Y\n", offers(2) + search_shown(second)},
+                    answers{"other_number_offers_only_its_record", "6\ny\n", offer + search_shown(between)}),
+    case_name);
 
 // Words are the console's bytes, shown as they were stored.
 TEST_F(search, shown_line_keeps_the_stored_bytes)
@@ -193,7 +187,7 @@ TEST_F(search, record_bytes_are_read_as_they_are)
     for (const stored_record& wanted : {earlier, later}) {
         SCOPED_TRACE(wanted.number);
         transcript result = run("4\n" + std::to_string(wanted.number) + "\ny\n0\n");
-        EXPECT_EQ(result.out, one_search(prompt + offer + shown(wanted)));
+        EXPECT_EQ(result.out, one_search(prompt + offer + search_shown(wanted)));
     }
 }
 
@@ -214,7 +208,7 @@ TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
     run.send("y\n");
     // Found before any key is pressed: the line was written out whole
     // before the wait.
-    ASSERT_TRUE(run.wait_for(on_terminal(shown(record)))) << run.output();
+    ASSERT_TRUE(run.wait_for(on_terminal(search_shown(record)))) << run.output();
     // A key sent before the wait turns echo off would be echoed.
     ASSERT_TRUE(waiting_for_key(run)) << run.output();
     run.send("k");
@@ -224,7 +218,7 @@ TEST_F(search, on_a_terminal_the_shown_line_stays_open_for_the_key_wait)
     EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
 
     EXPECT_EQ(run.output_since(after_menu), "4\r\n" + screen_clear + search_colour + on_terminal(prompt) + "7\r\n"
-                                                + on_terminal(offer) + "y\r\n" + on_terminal(shown(record))
+                                                + on_terminal(offer) + "y\r\n" + on_terminal(search_shown(record))
                                                 + menu_on_terminal() + "0\r\n");
 }
 
@@ -252,7 +246,7 @@ TEST_F(search, every_whole_record_of_the_file_can_be_found)
         write(rows, c.tail);
         const stored_record& wanted = rows[static_cast<std::size_t>(c.wanted)];
         transcript result = run("4\n" + std::to_string(wanted.number) + "\ny\n0\n");
-        EXPECT_EQ(result.out, one_search(prompt + offer + shown(wanted)));
+        EXPECT_EQ(result.out, one_search(prompt + offer + search_shown(wanted)));
     }
 }
 
@@ -278,7 +272,7 @@ TEST_F(search, offers_go_on_past_any_number_of_records_with_the_number)
         input += c.accept ? "y\n0\n" : "0\n";
         transcript result = run(input);
         std::string screen = prompt + offers(static_cast<std::size_t>(c.declined));
-        screen += c.accept ? offer + shown(rows[static_cast<std::size_t>(c.declined)]) : not_found;
+        screen += c.accept ? offer + search_shown(rows[static_cast<std::size_t>(c.declined)]) : not_found;
         // Declining every record leaves the 0 for the menu, as in the
         // other cases.
         EXPECT_EQ(result.out, one_search(screen));
@@ -303,9 +297,9 @@ TEST_F(search, number_that_is_no_32_bit_number_matches_nothing)
         {"99999999999999999999 1\n", not_found},
         {"-2147483649 1\n", not_found},
         {"12345678901 1\n", not_found},
-        {"-2147483648\ny\n", offer + shown({"least", INT32_MIN, 60, "b"})},
-        {"+2147483647\ny\n", offer + shown({"most", INT32_MAX, 70, "c"})},
-        {"005\ny\n", offer + shown({"five", 5, 50, "a"})},
+        {"-2147483648\ny\n", offer + search_shown({"least", INT32_MIN, 60, "b"})},
+        {"+2147483647\ny\n", offer + search_shown({"most", INT32_MAX, 70, "c"})},
+        {"005\ny\n", offer + search_shown({"five", 5, 50, "a"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

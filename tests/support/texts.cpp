@@ -64,6 +64,27 @@ std::string rules_screen(bool in_utf8)
     return in_utf8 ? std::string(rules) : gbk(rules);
 }
 
+std::string search_prompt()
+{
+    return console("请输入学号：\n");
+}
+
+std::string search_offer()
+{
+    return console("找到该学生了，展出请按y或者Y！\n");
+}
+
+std::string search_not_found()
+{
+    return console("不能找到该学生！！\n");
+}
+
+std::string search_shown(const stored_record& r)
+{
+    return console("输出学生信息如下：\n\n") + r.text1 + "\t" + std::to_string(r.number) + "\t" + r.text2 + "\t"
+           + std::to_string(r.score);
+}
+
 std::string repeated(std::string_view text, std::size_t times)
 {
     std::string all;

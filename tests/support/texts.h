@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/records.h"
+
 // Whether the program writes its UTF-8 texts in a locale, C or C.UTF-8:
 // in C.UTF-8, or in C when that is the build's default. utf8_texts() is
 // for the test's locale.
@@ -22,6 +24,14 @@ std::string gbk(std::string_view utf8);
 // The screens as the program draws them through pipes (no console control).
 std::string menu_screen();
 std::string rules_screen(bool in_utf8 = utf8_texts());
+
+// What the search writes through pipes: its request for the number, its
+// offer of each record with that number, its word when none is taken, and
+// the record taken, with the cursor left at the end of its line.
+std::string search_prompt();
+std::string search_offer();
+std::string search_not_found();
+std::string search_shown(const stored_record& r);
 
 // `text` `times` over, as a screen drawn again and again shows it.
 std::string repeated(std::string_view text, std::size_t times);
