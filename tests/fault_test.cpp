@@ -43,6 +43,13 @@ const std::vector<stored_record> earlier = {
     {"zhang", 300, 100, "y"},
 };
 
+std::vector<stored_record> earlier_and(const stored_record& added)
+{
+    std::vector<stored_record> records = earlier;
+    records.push_back(added);
+    return records;
+}
+
 const plan zhao{{0, 1, 2, 3, 0, 0, 1, 0, 2, 0}, "zhao", 4711, "grade2"};
 
 // Everything in a folder: each path with its type and, for a file, its bytes.
@@ -118,9 +125,7 @@ TEST_P(append_falls_short, says_so_and_keeps_the_file_as_it_was)
     } else {
         EXPECT_EQ(after_information, "\n" + menu_screen());
         EXPECT_EQ(folder.read("date.txt").substr(0, before.size()), before);
-        std::vector<stored_record> expected = earlier;
-        expected.push_back(record_of(zhao));
-        EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
+        EXPECT_EQ(parse_records(folder.read("date.txt")), earlier_and(record_of(zhao)));
     }
 }
 
@@ -241,9 +246,7 @@ TEST(append, waits_for_the_record_files_lock)
     close(held);
     exit_result ended = p.quit();
     EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
-    std::vector<stored_record> expected = earlier;
-    expected.push_back(record_of(zhao));
-    EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
+    EXPECT_EQ(parse_records(folder.read("date.txt")), earlier_and(record_of(zhao)));
 }
 
 // The program needs no more of the folder than its record file.
@@ -263,10 +266,8 @@ TEST(folder_may_not_be_written, record_file_in_it_is_still_appended_to)
     exit_result ended = p.quit();
     EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
 
-    std::vector<stored_record> expected = earlier;
-    expected.push_back(record_of(zhao));
     EXPECT_EQ(folder.read("date.txt").substr(0, file_of(earlier).size()), file_of(earlier));
-    EXPECT_EQ(parse_records(folder.read("date.txt")), expected);
+    EXPECT_EQ(parse_records(folder.read("date.txt")), earlier_and(record_of(zhao)));
 }
 
 // A test typed without looking: every answer is text, so each of the ten
@@ -287,13 +288,6 @@ void put_on(int fd, const char* device)
     if (opened < 0 || dup2(opened, fd) != fd)
         _exit(124);
     close(opened);
-}
-
-std::vector<stored_record> earlier_and(const stored_record& added)
-{
-    std::vector<stored_record> records = earlier;
-    records.push_back(added);
-    return records;
 }
 
 struct missing_stream {
