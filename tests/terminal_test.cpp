@@ -31,17 +31,21 @@ bool same_settings(const termios& a, const termios& b)
            && a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
+launch_options on_a_terminal_with(std::vector<environment_entry> environment)
+{
+    launch_options options;
+    options.link = link_kind::terminal;
+    options.environment = std::move(environment);
+    return options;
+}
+
 // The program under a pseudo-terminal of its own, with the test holding the
 // terminal's other side open so its settings can be read at any time.
 class on_a_terminal : public testing::Test {
 protected:
-    explicit on_a_terminal(launch_options options = on_its_terminal()) : run(folder.path(), std::move(options)) {}
-
-    static launch_options on_its_terminal()
+    explicit on_a_terminal(launch_options options = on_a_terminal_with({}))
+        : run(folder.path(), std::move(options))
     {
-        launch_options options;
-        options.link = link_kind::terminal;
-        return options;
     }
 
     scratch_dir folder;
@@ -105,14 +109,6 @@ TEST_F(on_a_terminal, each_screen_sets_its_colours_and_clears_in_its_order)
     EXPECT_EQ(run.output_since(after_first_menu),
               "1\r\n" + rules_colour + screen_clear + on_terminal(rules_screen()) + menu
                   + "3\r\n" + clearing_colour + menu + "0\r\n");
-}
-
-launch_options on_a_terminal_with(std::vector<environment_entry> environment)
-{
-    launch_options options;
-    options.link = link_kind::terminal;
-    options.environment = std::move(environment);
-    return options;
 }
 
 // A key press is taken whole, in the encoding of the program's locale,
@@ -202,29 +198,28 @@ TEST_P(terminal_kind, gets_the_menu_with_its_control)
     EXPECT_EQ(run.output(), GetParam().control + on_terminal(menu_screen()) + "0\r\n");
 }
 
-const std::string osc_menu = "\033]11;rgb:80/00/00\033\\\033]10;rgb:ff/00/ff\033\\";
 // In screen's passthrough, each OSC ends in BEL, as its ESC \ would end
 // the passthrough.
 const std::string screen_menu = "\033P\033]11;rgb:80/00/00\a\033\\\033P\033]10;rgb:ff/00/ff\a\033\\";
 // Red background, bright magenta text, made the default.
 const std::string linux_menu = "\033[0;41;95m\033[8]";
-const std::string clear = "\033[H\033[2J\033[3J";
 
 INSTANTIATE_TEST_SUITE_P(
     terminals, terminal_kind,
     testing::Values(
-        terminal_case{"xterm", {}, osc_menu + clear},
-        terminal_case{"no_term", {{"TERM", std::nullopt}}, osc_menu + clear},
-        terminal_case{"tmux", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, osc_menu + clear},
+        terminal_case{"xterm", {}, menu_colour + screen_clear},
+        terminal_case{"no_term", {{"TERM", std::nullopt}}, menu_colour + screen_clear},
+        terminal_case{"tmux", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+                      menu_colour + screen_clear},
         terminal_case{"screen_term_in_tmux", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
-                      osc_menu + clear},
-        terminal_case{"screen", {{"TERM", "screen"}}, screen_menu + clear},
-        terminal_case{"screen_256_colours", {{"TERM", "screen.xterm-256color"}}, screen_menu + clear},
-        terminal_case{"linux_console", {{"TERM", "linux"}}, linux_menu + clear},
-        terminal_case{"no_color", {{"NO_COLOR", "1"}}, clear},
-        terminal_case{"no_color_empty", {{"NO_COLOR", ""}}, osc_menu + clear},
-        terminal_case{"no_color_on_linux_console", {{"TERM", "linux"}, {"NO_COLOR", "yes"}}, clear},
-        terminal_case{"no_color_in_screen", {{"TERM", "screen"}, {"NO_COLOR", "1"}}, clear},
+                      menu_colour + screen_clear},
+        terminal_case{"screen", {{"TERM", "screen"}}, screen_menu + screen_clear},
+        terminal_case{"screen_256_colours", {{"TERM", "screen.xterm-256color"}}, screen_menu + screen_clear},
+        terminal_case{"linux_console", {{"TERM", "linux"}}, linux_menu + screen_clear},
+        terminal_case{"no_color", {{"NO_COLOR", "1"}}, screen_clear},
+        terminal_case{"no_color_empty", {{"NO_COLOR", ""}}, menu_colour + screen_clear},
+        terminal_case{"no_color_on_linux_console", {{"TERM", "linux"}, {"NO_COLOR", "yes"}}, screen_clear},
+        terminal_case{"no_color_in_screen", {{"TERM", "screen"}, {"NO_COLOR", "1"}}, screen_clear},
         terminal_case{"dumb", {{"TERM", "dumb"}}, ""},
         terminal_case{"dumb_no_color", {{"TERM", "dumb"}, {"NO_COLOR", "1"}}, ""}),
     case_name);
