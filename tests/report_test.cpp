@@ -128,6 +128,24 @@ protected:
         EXPECT_EQ(result.err, "");
         return result.out;
     }
+
+    // Exports `records` from a file of their own: the CSV, read back, has a
+    // row for each record after its header line, in file order.
+    void expect_exported_rows(const std::vector<stored_record>& records)
+    {
+        folder.write("class.dat", file_of(records)); // junk after each zero byte
+        std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
+        if (windows_program())
+            out.erase(0, bom.size());
+        std::optional<rows> read = read_csv(out);
+        ASSERT_TRUE(read) << out;
+        ASSERT_EQ(read->size(), records.size() + 1);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(records[i].text1);
+            EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{records[i].text1, std::to_string(records[i].number),
+                                                                records[i].text2, std::to_string(records[i].score)}));
+        }
+    }
 };
 
 // The CSV, read back, is the table: a header, then every record in file
@@ -168,18 +186,7 @@ TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
                 records.push_back({word, static_cast<std::int32_t>(at), 60, word});
             }
     }
-    folder.write("class.dat", file_of(records)); // junk after each zero byte
-    std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
-    if (windows_program())
-        out.erase(0, bom.size());
-    std::optional<rows> read = read_csv(out);
-    ASSERT_TRUE(read) << out;
-    ASSERT_EQ(read->size(), records.size() + 1);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        SCOPED_TRACE(records[i].text1);
-        EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{records[i].text1, std::to_string(records[i].number),
-                                                            records[i].text2, std::to_string(records[i].score)}));
-    }
+    expect_exported_rows(records);
 }
 
 // The export keeps the digits of small numbers and of numbers met lately:
@@ -192,16 +199,7 @@ TEST_F(reports, csv_writes_every_number_as_its_own)
         for (std::int32_t number : values)
             for (std::int32_t score : values)
                 records.push_back({"a", number, score, "b"});
-    folder.write("class.dat", file_of(records));
-    std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
-    if (windows_program())
-        out.erase(0, bom.size());
-    std::optional<rows> read = read_csv(out);
-    ASSERT_TRUE(read) << out;
-    ASSERT_EQ(read->size(), records.size() + 1);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{"a", std::to_string(records[i].number), "b",
-                                                            std::to_string(records[i].score)}));
+    expect_exported_rows(records);
 }
 
 // An empty file still gives the header, so that a spreadsheet knows the
