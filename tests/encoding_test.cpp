@@ -70,11 +70,6 @@ struct environment_case {
     std::vector<const char*> generated; // locales that only localedef makes
 };
 
-environment_entry unset(const char* name)
-{
-    return {name, std::nullopt};
-}
-
 class environment : public testing::TestWithParam<environment_case> {};
 
 // Only the character type counts, and LC_ALL over LC_CTYPE over LANG, as
@@ -82,7 +77,7 @@ class environment : public testing::TestWithParam<environment_case> {};
 TEST_P(environment, chooses_the_texts)
 {
     launch_options options;
-    options.environment = {unset("LC_ALL")};
+    options.environment = {{"LC_ALL", std::nullopt}};
     for (const char* locale : GetParam().generated)
         if (std::string missing = missing_locale(locale); !missing.empty())
             GTEST_SKIP() << missing;
