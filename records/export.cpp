@@ -1,5 +1,6 @@
 #include "records/export.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -130,12 +131,6 @@ std::uint64_t not_plain(std::uint64_t x)
     return below_space | past_tilde | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * ','));
 }
 
-// True when all eight bytes are plain.
-bool plain_chunk(std::uint64_t x)
-{
-    return not_plain(x) == 0;
-}
-
 // A word that is not plain ASCII, or looks like a formula: in UTF-8,
 // quoted when it must be, with its leading quote.
 char* put_other_word(char* to, std::string_view stored)
@@ -156,47 +151,12 @@ char* put_other_word(char* to, std::string_view stored)
     return to;
 }
 
-// `stored` is a word of a record in its file layout, so that the eight
-// bytes from its start lie within its field however short it is.
-inline char* put_word(char* to, std::string_view stored)
+// A word that the short plain words' way can't take.
+char* put_word(char* to, std::string_view stored)
 {
-    // Copied as it goes, eight bytes at a time, and written again when it
-    // was not plain: every line of a large file comes through here. A
-    // short word's last chunk takes bytes past its end, which count as
-    // plain and which the next field writes over.
-    static_assert(word_max + 1 >= 8);
-    const char* from = stored.data();
-    const std::size_t size = stored.size();
-    bool plain = true;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, from + i, 8);
-        plain = plain_chunk(chunk) && plain;
-        std::memcpy(to + i, &chunk, 8);
-    }
-    if (std::endian::native != std::endian::little) {
-        for (; i < size; ++i) {
-            plain = plain_bytes[static_cast<unsigned char>(from[i])] && plain;
-            to[i] = from[i];
-        }
-    } else if (i < size) {
-        // The last bytes, as the last eight of the word, or the first
-        // eight of its field when it is shorter.
-        const std::size_t at = size >= 8 ? size - 8 : 0;
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, from + at, 8);
-        const std::size_t kept = size - at; // bytes of the word in the chunk, from its low end
-        if (kept < 8) {
-            constexpr std::uint64_t letters = 0x6161616161616161; // "aaaaaaaa", plain
-            const std::uint64_t mask = (std::uint64_t{1} << (8 * kept)) - 1;
-            chunk = (chunk & mask) | (letters & ~mask);
-        }
-        plain = plain_chunk(chunk) && plain;
-        std::memcpy(to + at, from + at, 8);
-    }
+    const bool plain = std::ranges::all_of(stored, [](char c) { return plain_bytes[static_cast<unsigned char>(c)]; });
     if (plain && !looks_like_formula(stored))
-        return to + size;
+        return put(to, stored);
     return put_other_word(to, stored);
 }
 
@@ -286,11 +246,5 @@ int export_records()
     });
     if (opened || outcome.ok)
         flush();
-    written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
-    const int status = report_reading(outcome);
-    if (status == 0 && !written) {
-        std::perror("sumdrill: standard output");
-        return 1;
-    }
-    return status;
+    return finish_report(outcome, written);
 }

@@ -15,21 +15,9 @@
 #include <windows.h>
 #endif
 
+#include "records/file_io.h"
 #include "records/record_file.h"
 #include "records/student.h"
-
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-#if !defined O_CLOEXEC && defined O_NOINHERIT
-#define O_CLOEXEC O_NOINHERIT
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
 
 namespace {
 
@@ -120,24 +108,6 @@ std::optional<std::string> check_record(const unsigned char* bytes)
     return std::nullopt;
 }
 
-// Reads until `size` bytes or the end of the file. Returns the bytes read,
-// or -1 when a read fails.
-long long read_block(int fd, unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        auto got = ::read(fd, buffer + done, static_cast<unsigned>(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long long>(done);
-}
-
 struct recovered {
     std::vector<unsigned char> records;
     std::string error; // empty when all records are good
@@ -159,7 +129,7 @@ recovered read_old_records(int fd, const std::string& old_path, std::uint64_t si
         const auto block = std::make_unique_for_overwrite<unsigned char[]>(import_block_size);
         std::size_t checked = 0;
         for (;;) {
-            long long got = read_block(fd, block.get(), import_block_size);
+            const ssize_t got = read_fully(fd, block.get(), import_block_size);
             if (got < 0) {
                 const int error = errno;
                 return fail(std::string("reading failed: ") + std::strerror(error));

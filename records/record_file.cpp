@@ -20,21 +20,7 @@
 #include <sys/time.h>
 #endif
 
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-#if !defined O_CLOEXEC && defined O_NOINHERIT
-#define O_CLOEXEC O_NOINHERIT // the Windows runtime's name for it
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0 // Windows opens no FIFO in a folder
-#endif
-#ifndef O_NOFOLLOW
-#define O_NOFOLLOW 0
-#endif
+#include "records/file_io.h"
 
 namespace {
 
@@ -118,24 +104,6 @@ int open_record_file(int flags, std::string* why = nullptr)
         return -1;
     }
     return fd;
-}
-
-// Reads until `size` bytes or the end of the file. Returns the bytes read,
-// or -1 when a read fails.
-ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 // A lock that another program keeps for ever (a reader's flock, or a
@@ -342,6 +310,22 @@ void cut_back(int fd, std::uint64_t before, ssize_t written)
 #endif
 
 } // namespace
+
+ssize_t read_fully(int fd, unsigned char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
 
 void use_record_file(std::string path)
 {

@@ -61,10 +61,5 @@ int print_report(report_format format, text_encoding console, int columns)
         else
             write_text_report(results, console, columns);
     }
-    int status = report_reading(outcome);
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) {
-        std::perror("sumdrill: standard output");
-        status = 1;
-    }
-    return status;
+    return finish_report(outcome);
 }

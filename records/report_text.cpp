@@ -27,11 +27,6 @@ private:
     std::string text_;
 };
 
-std::string count(std::uint64_t value)
-{
-    return std::to_string(value);
-}
-
 std::string right(const std::string& text, std::size_t width)
 {
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
@@ -45,9 +40,8 @@ std::string left(const std::string& utf8, std::size_t width)
 
 void write_figures(console_text& out, const class_results& results)
 {
-    out.line("Record file: " + shown_word(record_file_path()));
-    out.line("Tests: " + count(results.tests));
-    out.line("Students: " + count(results.students.size()));
+    out.line("Tests: " + std::to_string(results.tests));
+    out.line("Students: " + std::to_string(results.students.size()));
     const score_figures figures = figures_of(results);
     if (figures.count != 0) {
         out.line("Lowest score: " + std::to_string(figures.lowest));
@@ -56,7 +50,8 @@ void write_figures(console_text& out, const class_results& results)
         out.line("Highest score: " + std::to_string(figures.highest));
     }
     if (results.outside != 0)
-        out.line("Scores outside 0-100: " + count(results.outside) + " (left out of the figures, ranks and chart)");
+        out.line("Scores outside 0-100: " + std::to_string(results.outside)
+                 + " (left out of the figures, ranks and chart)");
 }
 
 void write_ranks(console_text& out, const class_results& results)
@@ -65,7 +60,7 @@ void write_ranks(console_text& out, const class_results& results)
     out.line();
     out.line("Ranks:");
     for (std::size_t i = 0; i < counts.size(); ++i)
-        out.line("  " + left(ranks[i].word, 10) + right(count(counts[i]), 6));
+        out.line("  " + left(ranks[i].word, 10) + right(std::to_string(counts[i]), 6));
 }
 
 // A bar of `eighths` eighths of a column: whole blocks, then one of the
@@ -93,7 +88,7 @@ void write_chart(console_text& out, const class_results& results, int columns)
         most = std::max(most, each.tests);
     constexpr std::size_t label_width = 9; // "  90-99  "
     const std::size_t room = static_cast<std::size_t>(std::max(columns, 1) - 1);
-    const std::size_t used = label_width + 1 + count(most).size();
+    const std::size_t used = label_width + 1 + std::to_string(most).size();
     const std::uint64_t longest = room > used + 10 ? room - used : 10;
 
     out.line();
@@ -106,7 +101,7 @@ void write_chart(console_text& out, const class_results& results, int columns)
         if (each.tests != 0)
             eighths = std::max<std::uint64_t>(eighths, out.blocks() ? 1 : 8);
         std::string drawn = bar(eighths, out.blocks());
-        out.line(right(label, 7) + "  " + drawn + (drawn.empty() ? "" : " ") + count(each.tests));
+        out.line(right(label, 7) + "  " + drawn + (drawn.empty() ? "" : " ") + std::to_string(each.tests));
     }
 }
 
@@ -117,7 +112,7 @@ constexpr std::size_t figure_cells = 5;
 
 row row_of(const student_results& student)
 {
-    return {std::to_string(student.number), count(student.tests), std::to_string(student.best),
+    return {std::to_string(student.number), std::to_string(student.tests), std::to_string(student.best),
             std::to_string(student.latest), figure(mean_of(student)), shown_word(student.text1),
             shown_word(student.text2)};
 }
@@ -154,8 +149,8 @@ void write_text_report(const class_results& results, text_encoding console, int 
 {
     console_text out(console);
     out.line("Class report");
+    out.line("Record file: " + shown_word(record_file_path()));
     if (results.tests == 0) {
-        out.line("Record file: " + shown_word(record_file_path()));
         out.line("No tests in the file.");
         out.write();
         return;

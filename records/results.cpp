@@ -1,6 +1,7 @@
 #include "records/results.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -146,8 +147,10 @@ score_figures figures_of(const class_results& results)
     return figures;
 }
 
-int report_reading(const reading& outcome)
+int finish_report(const reading& outcome, bool written)
 {
+    written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
+    const int output_error = errno; // what the failed write left, for the message
     const char* file = record_file_path().c_str();
     if (!outcome.ok) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", file, outcome.failure.c_str());
@@ -156,5 +159,10 @@ int report_reading(const reading& outcome)
     if (outcome.short_tail != 0)
         std::fprintf(stderr, "sumdrill: %s: the last %llu bytes are less than a record and were left out\n", file,
                      static_cast<unsigned long long>(outcome.short_tail));
+    if (!written) {
+        errno = output_error;
+        std::perror("sumdrill: standard output");
+        return 1;
+    }
     return 0;
 }

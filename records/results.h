@@ -66,7 +66,9 @@ reading read_record_blocks(const std::function<void(std::span<const unsigned cha
 // Gathers the results of every whole record of the record file.
 reading read_class_results(class_results& results);
 
-// Tells the user on standard error, in one line, that the file could not
-// be read, or that a piece at its end was left out. Returns the exit
-// status: 1 when the file could not be read, 0 otherwise.
-int report_reading(const reading& outcome);
+// Ends an export or a report: tells the user on standard error, in one
+// line, that the file could not be read, or that a piece at its end was
+// left out, or that standard output could not be written (`written` false,
+// or the last of it failing now). Returns the exit status: 1 when the file
+// could not be read or the output written, 0 otherwise.
+int finish_report(const reading& outcome, bool written = true);

@@ -119,19 +119,16 @@ parsed_options parse_options(std::span<char* const> arguments)
                 return fail("unknown option '" + shown + "'");
             if (entry->takes == argument::none && has_value)
                 return fail("option '" + shown + "' takes no argument");
-        } else if (word.starts_with('-') && word.size() == 2) {
-            entry = find_short(word[1]);
-            shown = std::string(word);
-            if (!entry)
-                return fail("unknown option '" + shown + "'");
-        } else if (word.starts_with('-') && word.size() > 2 && find_short(word[1])
-                   && find_short(word[1])->takes == argument::required) {
+        } else if (word.starts_with('-') && word.size() >= 2) {
+            // Only an option that needs an argument may have it joined on: -fFILE.
             entry = find_short(word[1]);
             shown = std::string(word.substr(0, 2));
-            value = word.substr(2);
-            has_value = true;
-        } else if (word.starts_with('-') && word != "-") {
-            return fail("unknown option '" + std::string(word) + "'");
+            if (!entry || (word.size() > 2 && entry->takes != argument::required))
+                return fail("unknown option '" + std::string(word) + "'");
+            if (word.size() > 2) {
+                value = word.substr(2);
+                has_value = true;
+            }
         } else {
             return fail("unexpected argument '" + std::string(word) + "'");
         }
