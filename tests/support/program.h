@@ -53,8 +53,8 @@ struct launch_options {
 
 // For a hook that runs before the program starts: files may grow to
 // `limit` bytes and no further, and with `ignore_limit_signal` a write past
-// that comes back short rather than ending the program with SIGXFSZ. Ends
-// the child with status 124 when the limit can't be set.
+// that comes back short or fails, rather than ending the program with
+// SIGXFSZ. Ends the child with status 124 when the limit can't be set.
 void limit_file_size(rlim_t limit, bool ignore_limit_signal = true);
 
 // Options whose hook is just that.

@@ -26,8 +26,8 @@ std::string menu_screen();
 std::string rules_screen(bool in_utf8 = utf8_texts());
 
 // What the search writes through pipes: its request for the number, its
-// offer of each record with that number, its word when none is taken, and
-// the record taken, with the cursor left at the end of its line.
+// offer of each record with that number, its word when none is found or
+// taken, and the record taken, with the cursor left at the end of its line.
 std::string search_prompt();
 std::string search_offer();
 std::string search_not_found();
