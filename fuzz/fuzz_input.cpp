@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/console/input.h"
+#include "console/input.h"
 
 namespace {
 

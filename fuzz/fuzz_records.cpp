@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "records/record_file.h"
-#include "records/search.h"
+#include "screens/search.h"
 #include "records/student.h"
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 
 namespace {
 

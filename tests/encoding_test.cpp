@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 #include "support/cases.h"
 #include "support/driver.h"
 #include "support/records.h"

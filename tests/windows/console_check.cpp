@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/console/encoding.h"
-#include "shell/console/terminal.h"
-#include "shell/console/texts.h"
+#include "console/encoding.h"
+#include "console/terminal.h"
+#include "console/texts.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "shell/console/texts.h"
+#include "console/texts.h"
 
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 
 namespace {
 
 constexpr console_texts utf8_texts{
-#include "shell/console/texts.inc"
+#include "console/texts.inc"
 };
 
 // Made at build time from texts.inc (see cmake/gbk_texts.cmake).

@@ -1,4 +1,4 @@
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 
 #include <string>
 

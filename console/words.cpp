@@ -1,4 +1,4 @@
-#include "records/words.h"
+#include "console/words.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "records/report_parts.h"
+#include "reports/report_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "records/record_file.h"
-#include "records/words.h"
+#include "console/words.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "records/report.h"
+#include "reports/report.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "records/report_parts.h"
-#include "records/words.h"
+#include "reports/report_parts.h"
+#include "console/words.h"
 
 std::array<band, band_count> bands_of(const class_results& results)
 {

@@ -1,11 +1,11 @@
-#include "records/clear.h"
+#include "screens/clear.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "records/record_file.h"
-#include "shell/console/terminal.h"
-#include "shell/console/texts.h"
+#include "console/terminal.h"
+#include "console/texts.h"
 
 void del()
 {

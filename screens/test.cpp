@@ -1,4 +1,4 @@
-#include "quiz/test.h"
+#include "screens/test.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include "quiz/rank.h"
 #include "records/record_file.h"
 #include "records/student.h"
-#include "shell/console/input.h"
-#include "shell/console/terminal.h"
-#include "shell/console/texts.h"
+#include "console/input.h"
+#include "console/terminal.h"
+#include "console/texts.h"
 
 // The test's texts are fixed as pupils and their teachers know them, slips
 // and all: "wroing", the trailing spaces of the line after each question,

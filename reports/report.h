@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 
 enum class report_format {
     text, // for the terminal or a pipe, in the console's encoding

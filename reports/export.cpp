@@ -1,4 +1,4 @@
-#include "records/export.h"
+#include "reports/export.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "records/results.h"
+#include "reports/results.h"
 #include "records/student.h"
-#include "records/words.h"
+#include "console/words.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

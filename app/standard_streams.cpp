@@ -1,4 +1,4 @@
-#include "shell/standard_streams.h"
+#include "app/standard_streams.h"
 
 #include <cerrno>
 #include <cstdio>

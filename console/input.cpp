@@ -1,4 +1,4 @@
-#include "shell/console/input.h"
+#include "console/input.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "records/results.h"
+#include "reports/results.h"
 
 #include <algorithm>
 #include <cerrno>

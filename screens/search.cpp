@@ -1,4 +1,4 @@
-#include "records/search.h"
+#include "screens/search.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +8,9 @@
 
 #include "records/record_file.h"
 #include "records/student.h"
-#include "shell/console/input.h"
-#include "shell/console/terminal.h"
-#include "shell/console/texts.h"
+#include "console/input.h"
+#include "console/terminal.h"
+#include "console/texts.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "quiz/rank.h"
-#include "shell/console/encoding.h"
-#include "records/results.h"
+#include "console/encoding.h"
+#include "reports/results.h"
 
 // What the text and the HTML report share.
 

@@ -1,4 +1,4 @@
-#include "shell/console/terminal.h"
+#include "console/terminal.h"
 
 #include <csignal>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "shell/console/terminal.h"
+#include "console/terminal.h"
 
 #include <cstdio>
 
 #include <conio.h>
 #include <windows.h>
 
-#include "shell/console/encoding.h"
+#include "console/encoding.h"
 
 namespace {
 

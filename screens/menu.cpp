@@ -1,9 +1,9 @@
-#include "shell/menu.h"
+#include "screens/menu.h"
 
 #include <cstdio>
 
-#include "shell/console/terminal.h"
-#include "shell/console/texts.h"
+#include "console/terminal.h"
+#include "console/texts.h"
 
 void menu()
 {

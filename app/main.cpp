@@ -3,19 +3,19 @@
 #include <span>
 #include <string>
 
-#include "quiz/test.h"
-#include "records/clear.h"
-#include "records/export.h"
+#include "screens/test.h"
+#include "screens/clear.h"
+#include "reports/export.h"
 #include "records/import.h"
 #include "records/record_file.h"
-#include "records/report.h"
-#include "records/search.h"
-#include "shell/console/encoding.h"
-#include "shell/console/input.h"
-#include "shell/console/terminal.h"
-#include "shell/menu.h"
-#include "shell/options.h"
-#include "shell/standard_streams.h"
+#include "reports/report.h"
+#include "screens/search.h"
+#include "console/encoding.h"
+#include "console/input.h"
+#include "console/terminal.h"
+#include "screens/menu.h"
+#include "app/options.h"
+#include "app/standard_streams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "records/report_parts.h"
+#include "reports/report_parts.h"
 
 #include <algorithm>
 #include <cstdio>

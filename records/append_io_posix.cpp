@@ -1,0 +1,89 @@
+#include "records/append_io.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "records/file_io.h"
+#include "records/record_open.h"
+
+namespace {
+
+volatile std::sig_atomic_t lock_wait_over = 0;
+
+extern "C" void end_lock_wait(int)
+{
+    lock_wait_over = 1;
+}
+
+} // namespace
+
+int open_for_append()
+{
+    return open_record_file(O_WRONLY | O_APPEND | O_CREAT);
+}
+
+// Waits for the record file's lock at most lock_wait_seconds, and returns
+// true when it is held; without locks (ENOLCK) it returns false at once.
+// A timer's signal ends the wait in flock. The first tick comes at the
+// bound; the ticks after it end a wait that began only after the first.
+bool lock_for_append(int fd)
+{
+    struct sigaction wake{};
+    struct sigaction outer_action{};
+    wake.sa_handler = end_lock_wait;
+    sigemptyset(&wake.sa_mask);
+    wake.sa_flags = 0; // no SA_RESTART: flock must give up its wait
+    sigaction(SIGALRM, &wake, &outer_action);
+    sigset_t alarm_only;
+    sigset_t outer_mask;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &outer_mask);
+    lock_wait_over = 0;
+    const itimerval ticks{{0, 20000}, {lock_wait_seconds, 0}};
+    setitimer(ITIMER_REAL, &ticks, nullptr);
+
+    bool locked = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX) == 0) {
+            locked = true;
+            break;
+        }
+        if (errno != EINTR || lock_wait_over != 0)
+            break;
+    }
+
+    const itimerval stopped{};
+    setitimer(ITIMER_REAL, &stopped, nullptr);
+    sigprocmask(SIG_SETMASK, &outer_mask, nullptr);
+    sigaction(SIGALRM, &outer_action, nullptr);
+    return locked;
+}
+
+std::uint64_t file_size(int fd)
+{
+    struct stat status{};
+    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
+{
+    ssize_t written = 0;
+    do
+        written = write(fd, bytes, size);
+    while (written < 0 && errno == EINTR);
+    return written;
+}
+
+void cut_back(int fd, std::uint64_t before, ssize_t written)
+{
+    if (file_size(fd) != before + static_cast<std::uint64_t>(written))
+        return; // FIXME: a writer that takes no lock leaves a piece here.
+    (void)ftruncate(fd, static_cast<off_t>(before));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// How the record file may be opened: what the appender, the reader and the
+// clearing share, on Linux and on Windows alike.
+
+#include <string>
+
+// Opens the record file, which has to be a regular file: on a FIFO the
+// open or the first read would wait for ever, and a device holds no
+// records. In a shared folder it must not be a symbolic link either.
+// Returns the descriptor, or -1, with the reason in `why` when it is
+// given.
+int open_record_file(int flags, std::string* why = nullptr);
