@@ -79,6 +79,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "sumdrill: option '--import' can't be used with '--export'\n" + usage}),
     case_name);
 
+// A program that ends without reading its input, with more of it waiting
+// than a pipe holds: the driver's writes then find the pipe closed, which
+// the test observes rather than dies of.
+TEST(command_line, help_leaves_a_long_input_unread)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    scratch_dir folder;
+    launch_options options;
+    options.arguments = {"--help"};
+    transcript run = run_piped(folder.path(), std::string(1 << 20, '\n'), 10s, options);
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
+    EXPECT_EQ(run.out, usage);
+    EXPECT_TRUE(run.input_refused);
+}
+
 // The choice of the record file, and the menu as without arguments.
 TEST(command_line, file_option_gives_the_record_file)
 {

@@ -1,7 +1,15 @@
 #include "support/command.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,6 +47,36 @@ std::string test_locale()
 {
     const char* locale = std::getenv("SUMDRILL_TEST_LOCALE");
     return locale != nullptr && locale[0] != '\0' ? locale : "C";
+}
+
+const char* program_anyone_can_run()
+{
+    struct copy {
+        fs::path folder;
+        fs::path file;
+        copy()
+        {
+            std::string pattern = (fs::temp_directory_path() / "sumdrill-program-XXXXXX").string();
+            if (!mkdtemp(pattern.data()))
+                throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+            folder = pattern;
+            file = folder / "sumdrill";
+            fs::copy_file(SUMDRILL_BINARY, file);
+            const fs::perms anyone_may_run = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                             | fs::perms::others_read | fs::perms::others_exec;
+            fs::permissions(folder, anyone_may_run);
+            fs::permissions(file, anyone_may_run);
+        }
+        ~copy()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+        copy(const copy&) = delete;
+        copy& operator=(const copy&) = delete;
+    };
+    static const copy made;
+    return made.file.c_str();
 }
 
 std::vector<char*> command_argv(const std::vector<std::string>& arguments)

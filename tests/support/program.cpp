@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -98,6 +99,27 @@ void check_launch(const launch_options& options)
     _exit(127);
 }
 
+// A write to the program's input that finds it closed fails with EPIPE
+// instead of raising SIGPIPE, which would end the test: the signal is
+// held back for the write and taken if it came. The program's own
+// disposition of SIGPIPE stays as it was.
+ssize_t write_unsignalled(int fd, std::string_view bytes)
+{
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    const int error = errno;
+    if (put < 0 && error == EPIPE) {
+        const timespec at_once{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &at_once);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return put;
+}
+
 // Reads what is there; returns false at the end of the stream.
 bool drain(int fd, std::string& into)
 {
@@ -150,6 +172,8 @@ program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
     std::vector<char*> argv = command_argv(options.arguments);
+    if (options.unprivileged && geteuid() == 0)
+        argv[0] = const_cast<char*>(program_anyone_can_run());
     std::vector<std::string> environment = program_environment(options);
     std::vector<char*> envp = pointers_to(environment);
     if (options.link == link_kind::terminal) {
@@ -248,11 +272,14 @@ bool program::pump(std::chrono::milliseconds limit)
         if (entry.revents == 0)
             continue;
         if (entry.events == POLLOUT) {
-            ssize_t put = write(entry.fd, pending_input_.data(), pending_input_.size());
-            if (put > 0)
+            const ssize_t put = write_unsignalled(entry.fd, pending_input_);
+            if (put > 0) {
                 pending_input_.erase(0, static_cast<std::size_t>(put));
-            else if (entry.revents & (POLLERR | POLLHUP))
-                pending_input_.clear(); // nobody reads any more
+            } else if ((put < 0 && (errno == EPIPE || errno == EIO)) || (entry.revents & (POLLERR | POLLHUP))) {
+                // Nobody reads any more: the program closed its input, or ended.
+                pending_input_.clear();
+                input_refused_ = true;
+            }
             continue;
         }
         const bool is_err = entry.fd == err_;
@@ -332,7 +359,7 @@ transcript run_piped(const fs::path& folder, std::string_view input, std::chrono
     run.send(input);
     run.close_input();
     exit_result ended = run.wait_exit(limit);
-    return {ended, run.output(), run.errors()};
+    return {ended, run.output(), run.errors(), run.input_refused()};
 }
 
 bool waiting_for_key(program& run)

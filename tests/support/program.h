@@ -98,6 +98,9 @@ public:
     const std::string& output() const { return output_; }
     std::string output_since(std::size_t place) const { return output_.substr(place); }
     const std::string& errors() const { return errors_; }
+    // The program closed its input, or ended, before it took all that was
+    // sent; the rest was dropped.
+    bool input_refused() const { return input_refused_; }
     pid_t pid() const { return pid_; }
     int terminal() const { return terminal_; } // the pseudo-terminal's master
 
@@ -117,6 +120,7 @@ private:
     line_ends out_ends_;
     line_ends err_ends_;
     bool running_ = true;
+    bool input_refused_ = false;
     exit_result result_;
 };
 
@@ -124,6 +128,7 @@ struct transcript {
     exit_result exit;
     std::string out;
     std::string err;
+    bool input_refused = false; // see program::input_refused
 };
 
 // Runs the program through pipes with all of `input`, then the end of input.
