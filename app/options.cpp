@@ -88,6 +88,32 @@ bool ends_parsing(const options& chosen)
     return chosen.what == command::help || chosen.what == command::version;
 }
 
+// Every way of writing the option on a command line, as the usage lists
+// them: "-f FILE, --file=FILE, --file FILE". An optional argument is never
+// the next word, so it has its one form.
+std::string forms(const known_option& entry)
+{
+    const std::string name = "--" + std::string(entry.long_name);
+    const std::string value(entry.argument_name);
+    std::string listed;
+    auto add = [&listed](const std::string& form) { listed += (listed.empty() ? "" : ", ") + form; };
+    if (entry.short_name != '\0')
+        add(std::string{'-', entry.short_name} + (entry.takes == argument::required ? " " + value : ""));
+    switch (entry.takes) {
+    case argument::none:
+        add(name);
+        break;
+    case argument::required:
+        add(name + "=" + value);
+        add(name + " " + value);
+        break;
+    case argument::optional:
+        add(name + "[=" + value + "]");
+        break;
+    }
+    return listed;
+}
+
 } // namespace
 
 parsed_options parse_options(std::span<char* const> arguments)
@@ -160,17 +186,21 @@ void print_usage(std::FILE* out)
                "\n"
                "options:\n",
                out);
+    constexpr std::size_t help_column = 24;
     for (const known_option& entry : known_options) {
-        std::string left = "  ";
-        if (entry.short_name != '\0')
-            left += std::string{'-', entry.short_name} + ", ";
+        std::string line = (entry.short_name != '\0' ? "  " : "      ") + forms(entry);
+        // The help starts on a line of its own when the forms leave no two
+        // spaces before its column.
+        if (line.size() + 2 > help_column)
+            line += "\n" + std::string(help_column, ' ');
         else
-            left += "    ";
-        left += "--" + std::string(entry.long_name);
-        if (entry.takes == argument::required)
-            left += "=" + std::string(entry.argument_name);
-        if (entry.takes == argument::optional)
-            left += "[=" + std::string(entry.argument_name) + "]";
-        std::fprintf(out, "%-24s%.*s\n", left.c_str(), static_cast<int>(entry.help.size()), entry.help.data());
+            line.resize(help_column, ' ');
+        line.append(entry.help).append("\n");
+        if (entry.takes == argument::optional) {
+            const std::string value(entry.argument_name);
+            line += std::string(help_column, ' ') + "(" + value + " with '=' only: --" + std::string(entry.long_name)
+                    + "=" + value + ")\n";
+        }
+        std::fputs(line.c_str(), out);
     }
 }

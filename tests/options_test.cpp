@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +25,14 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "Practise adding and subtracting, and keep the scores in a record file.\n"
                           "\n"
                           "options:\n"
-                          "  -f, --file=FILE       use FILE as the record file, in place of date.txt\n"
+                          "  -f FILE, --file=FILE, --file FILE\n"
+                          "                        use FILE as the record file, in place of date.txt\n"
                           "      --export          write every record as CSV (UTF-8) and exit\n"
-                          "      --report[=FORMAT] write the class report, as text or html, and exit\n"
-                          "      --import=OLDFILE  import the records of the old program's OLDFILE\n"
+                          "      --report[=FORMAT]\n"
+                          "                        write the class report, as text or html, and exit\n"
+                          "                        (FORMAT with '=' only: --report=FORMAT)\n"
+                          "      --import=OLDFILE, --import OLDFILE\n"
+                          "                        import the records of the old program's OLDFILE\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
 
@@ -78,6 +87,104 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"export_then_import", {"--export", "--import=old.txt"}, 1, "",
                                  "sumdrill: option '--import' can't be used with '--export'\n" + usage}),
     case_name);
+
+// The forms each option is listed with: those of the usage, from each line
+// that starts with an option up to two spaces or the line's end.
+std::vector<std::string> usage_forms(const std::string& help)
+{
+    std::vector<std::string> forms;
+    std::istringstream lines(help.substr(help.find("options:\n")));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] != '-')
+            continue;
+        const std::string listed = line.substr(start, line.find("  ", start) - start);
+        for (std::size_t at = 0, comma = 0; comma != std::string::npos; at = comma + 2) {
+            comma = listed.find(", ", at);
+            forms.push_back(listed.substr(at, comma - at));
+        }
+    }
+    return forms;
+}
+
+// And those of the manual: the items of the OPTIONS list, in the words the
+// manual's macros make of them (Fl for a dash, Ns for no space, Op for
+// brackets, a comma between forms), with each argument in capitals as the
+// usage writes it.
+std::vector<std::string> manual_forms(std::istream& manual)
+{
+    std::vector<std::string> forms;
+    bool in_options = false;
+    int depth = 0;
+    for (std::string line; std::getline(manual, line);) {
+        if (line.starts_with(".Sh "))
+            in_options = line == ".Sh OPTIONS";
+        if (!in_options)
+            continue;
+        depth += line.starts_with(".Bl ") ? 1 : line.starts_with(".El") ? -1 : 0;
+        if (depth != 1 || !line.starts_with(".It "))
+            continue;
+        std::istringstream words(line.substr(4));
+        std::string form;
+        std::string closing;
+        bool glued = true;
+        auto finish = [&] {
+            forms.push_back(form + closing);
+            form.clear();
+            closing.clear();
+            glued = true;
+        };
+        for (std::string word; words >> word;) {
+            if (word == ",") {
+                finish();
+                continue;
+            }
+            if (word == "Ns" || word == "Op") {
+                if (word == "Op") {
+                    form += '[';
+                    closing += ']';
+                }
+                glued = true;
+                continue;
+            }
+            std::string shown;
+            if (word == "Fl" || word == "Ar") {
+                std::string next;
+                words >> next;
+                for (std::size_t dash; (dash = next.find("\\-")) != std::string::npos;)
+                    next.replace(dash, 2, "-");
+                if (word == "Ar")
+                    std::ranges::transform(next, next.begin(), [](unsigned char c) { return std::toupper(c); });
+                shown = word == "Fl" ? "-" + next : next;
+            } else {
+                shown = word;
+            }
+            form += (glued ? "" : " ") + shown;
+            glued = false;
+        }
+        finish();
+    }
+    return forms;
+}
+
+// Help and manual list the same ways of writing each option.
+TEST(command_line, help_lists_the_forms_that_the_manual_lists)
+{
+    std::ifstream manual(SUMDRILL_MANUAL);
+    ASSERT_TRUE(manual) << SUMDRILL_MANUAL;
+    const std::vector<std::string> documented = manual_forms(manual);
+    scratch_dir folder;
+    launch_options options;
+    options.arguments = {"--help"};
+    transcript run = run_piped(folder.path(), "", 10s, options);
+    ASSERT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
+    EXPECT_EQ(usage_forms(run.out), documented);
+    // What the usage says of each form holds: the long options' arguments
+    // may follow as the next word, but for the one that is optional.
+    EXPECT_EQ(std::ranges::count(documented, std::string("--file FILE")), 1);
+    EXPECT_EQ(std::ranges::count(documented, std::string("--report[=FORMAT]")), 1);
+    EXPECT_EQ(std::ranges::count(documented, std::string("--report FORMAT")), 0);
+}
 
 // A program that ends without reading its input, with more of it waiting
 // than a pipe holds: the driver's writes then find the pipe closed, which
