@@ -95,8 +95,8 @@ std::string forms(const known_option& entry)
 {
     const std::string name = "--" + std::string(entry.long_name);
     const std::string value(entry.argument_name);
-    std::string listed;
-    auto add = [&listed](const std::string& form) { listed += (listed.empty() ? "" : ", ") + form; };
+    std::string all;
+    auto add = [&all](const std::string& form) { all.append(all.empty() ? "" : ", ").append(form); };
     if (entry.short_name != '\0')
         add(std::string{'-', entry.short_name} + (entry.takes == argument::required ? " " + value : ""));
     switch (entry.takes) {
@@ -111,7 +111,7 @@ std::string forms(const known_option& entry)
         add(name + "[=" + value + "]");
         break;
     }
-    return listed;
+    return all;
 }
 
 } // namespace
@@ -198,8 +198,8 @@ void print_usage(std::FILE* out)
         line.append(entry.help).append("\n");
         if (entry.takes == argument::optional) {
             const std::string value(entry.argument_name);
-            line += std::string(help_column, ' ') + "(" + value + " with '=' only: --" + std::string(entry.long_name)
-                    + "=" + value + ")\n";
+            line.append(help_column, ' ').append("(").append(value).append(" with '=' only: --");
+            line.append(entry.long_name).append("=").append(value).append(")\n");
         }
         std::fputs(line.c_str(), out);
     }
