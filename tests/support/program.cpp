@@ -235,6 +235,10 @@ void program::close_input()
 {
     while (!pending_input_.empty() && running_ && pump(50ms)) {
     }
+    // Its output ended first: it ended, or will read no more.
+    if (!pending_input_.empty())
+        input_refused_ = true;
+    pending_input_.clear();
     if (input_ >= 0)
         close(input_);
     input_ = -1;
