@@ -191,7 +191,6 @@ TEST(command_line, help_lists_the_forms_that_the_manual_lists)
 // the test observes rather than dies of.
 TEST(command_line, help_leaves_a_long_input_unread)
 {
-    SKIP_UNLESS_NATIVE_PROGRAM();
     scratch_dir folder;
     launch_options options;
     options.arguments = {"--help"};
