@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -111,6 +113,12 @@ int main(int argc, char** argv)
         check_output_at_exit();
     if (!chosen.record_file.empty())
         use_record_file(chosen.record_file);
+    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
+                               || chosen.what == command::report_html;
+    if (writes_output && started_without_output()) {
+        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
+        return 1;
+    }
 
     switch (chosen.what) {
     case command::help:
