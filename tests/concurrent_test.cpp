@@ -115,6 +115,7 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
 // record, of a file of whole records.
 TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
 {
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the cache's pages are Linux's
     scratch_dir folder;
     folder.write("date.txt", "");
     const std::string record = file_of({{"appended", 1, 50, "meanwhile"}});
