@@ -325,7 +325,11 @@ import_result import_old_records(const std::string& old_path)
         return fail(adding.error() + " (it changed while it was imported)");
     if (!appender.close())
         return write_failed();
-    remove_import_note();
     result.ok = true;
     return result;
+}
+
+void import_reported()
+{
+    remove_import_note();
 }

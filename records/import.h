@@ -52,3 +52,7 @@ struct import_result {
 // added before (`present`) and adds the rest, each record once. An import
 // of another file is refused until that one is run again.
 import_result import_old_records(const std::string& old_path);
+
+// After a successful import, once its user has been told: the note goes.
+// Until then the same import run again adds nothing, and says so.
+void import_reported();
