@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "support/cases.h"
+#include "support/lock_holder.h"
 #include "support/driver.h"
 #include "support/pupil.h"
 #include "support/records.h"
@@ -399,51 +400,6 @@ TEST(output_fails, when_only_the_last_buffer_can_not_be_written)
 
 constexpr fs::perms private_folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                      | fs::perms::others_read | fs::perms::others_exec;
-
-// Someone who may only read the record file takes its lock and keeps it,
-// or a program is stopped while it holds it: the append waited for ever,
-// and the record was lost when the pupil gave up.
-class lock_holder {
-public:
-    lock_holder(const fs::path& file, const char* mode)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            // As someone who may only read the file, when the tests run as root.
-            constexpr uid_t nobody = 65534;
-            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-                _exit(125);
-            execlp("flock", "flock", mode, file.c_str(), "sleep", "60", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-    }
-    ~lock_holder()
-    {
-        kill(-pid_, SIGKILL);
-        kill(-pid_, SIGCONT);
-        waitpid(pid_, nullptr, 0);
-    }
-    lock_holder(const lock_holder&) = delete;
-    lock_holder& operator=(const lock_holder&) = delete;
-
-    void stop() { kill(-pid_, SIGSTOP); }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// True while some other open file description holds a lock on `file`.
-bool locked_by_another(const fs::path& file)
-{
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return taken;
-}
 
 struct stuck_lock {
     const char* name;

@@ -149,15 +149,12 @@ TEST(killed_at_random, import_run_again_adds_each_old_record_once)
     for (int i = 0; i < old_count; ++i)
         old_records.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
     const std::string old_bytes = file_of(old_records);
-    std::string text_stream;
-    for (char byte : old_bytes)
-        text_stream += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
     const std::string earlier = file_of({{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}});
 
     launch_options importing;
     importing.arguments = {"--import=../old.txt"};
     scratch_dir top;
-    top.write("old.txt", text_stream);
+    top.write("old.txt", text_mode(old_bytes));
     const fs::path folder = top / "class";
 
     // The kills fall anywhere in a whole import's time, and a little after.
