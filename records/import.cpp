@@ -127,8 +127,8 @@ public:
         while (error_.empty() && !ended_ && bytes_.size() < record_size) {
             const ssize_t got = read_fully(fd_, block_.get(), import_block_size);
             if (got < 0) {
-                const int error = errno;
-                return fail(std::string("reading failed: ") + std::strerror(error));
+                const int why = errno;
+                return fail(std::string("reading failed: ") + std::strerror(why));
             }
             ended_ = got == 0;
             if (ended_)
@@ -296,9 +296,13 @@ import_result import_old_records(const std::string& old_path)
             if (!appender.cut_to(size - size % record_size))
                 return fail("can't add records to " + record_path + ": " + std::strerror(errno));
     } else {
+        records = adding.next();
+    }
+    // None there (the file emptied since, or a new import): the records
+    // start at the end as it is now.
+    if (result.present == 0) {
         const std::uint64_t size = appender.size();
         note.start = size + (record_size - size % record_size) % record_size;
-        records = adding.next();
         if (note.records != 0 && !write_import_note(note))
             return fail("can't add records to " + record_path + ": can't write " + import_note_path()
                         + "; nothing was added");
