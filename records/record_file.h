@@ -22,7 +22,8 @@ const std::string& record_file_path();
 enum class append_result {
     written,    // every record in its place in the record file
     kept_aside, // in the kept file (kept_records.h), and not in the record file
-    failed,     // not written whole; the file holds no piece of it but at its end
+    failed,     // not written whole: taken back under the lock; without it a
+                // piece may stay at the end, which the next append pads
 };
 
 // The test's and the import's hold on the record file, from their start
