@@ -26,11 +26,11 @@ bool windows_program();
 // child may only exec.
 std::vector<char*> command_argv(const std::vector<std::string>& arguments = {});
 
-// The program built with the tests as a user without rights of their own
-// can start it. The build may stand where only its owner gets in (a
-// checkout under /root, mode 700), so this is a copy of it in a folder of
-// the temporary folder that anyone may enter, made at the first call and
-// removed when the tests end.
+// The program built with the tests as any user can start it, for a run
+// as another user than the tests'. The build may stand where only its
+// owner gets in (a checkout under /root, mode 700), so this is a copy of
+// it in a folder of the temporary folder that anyone may enter, made at
+// the first call and removed when the tests end.
 const char* program_anyone_can_run();
 
 // One output stream of the program as the tests compare it. From the

@@ -172,7 +172,9 @@ program::program(const fs::path& folder, launch_options options)
 {
     check_launch(options);
     std::vector<char*> argv = command_argv(options.arguments);
-    if (options.unprivileged && geteuid() == 0)
+    // Run as root, the program may become another user: nobody, or the
+    // user a hook turns it into.
+    if ((options.unprivileged || options.before_exec) && geteuid() == 0)
         argv[0] = const_cast<char*>(program_anyone_can_run());
     std::vector<std::string> environment = program_environment(options);
     std::vector<char*> envp = pointers_to(environment);
