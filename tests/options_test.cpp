@@ -156,7 +156,7 @@ std::vector<std::string> manual_forms(std::istream& manual)
             }
             if (word == "Ns" || word == "Op") {
                 if (word == "Op") {
-                    form += '[';
+                    form += glued ? "[" : " [";
                     closing += ']';
                 }
                 glued = true;
