@@ -23,7 +23,8 @@ struct student_results {
     std::uint64_t tests = 0;
     std::int32_t best = 0;
     std::int32_t latest = 0;
-    std::int64_t total = 0; // of every score, for the mean
+    std::int64_t total = 0;      // of every score, for the mean
+    std::uint64_t latest_at = 0; // the latest record's place in the file
 };
 
 inline double mean_of(const student_results& student)
@@ -59,9 +60,16 @@ struct reading {
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at the end
 };
 
-// Reads every whole record of the record file, oldest first, and hands
-// them to `each` a block at a time, record_size bytes a record.
-reading read_record_blocks(const std::function<void(std::span<const unsigned char>)>& each);
+// Reads the record file in chunks of whole records, several chunks at
+// once, one a worker (0 to worker_count() - 1). Each chunk goes to `work`
+// with the worker's number and the place of its first record in the file;
+// then, one chunk at a time and in the file's order, to `in_order` (when
+// given) with the same worker's number, so that a worker may hand on in
+// order what it made of its chunk.
+using chunk_work = std::function<void(std::size_t worker, std::span<const unsigned char> records, std::uint64_t first)>;
+reading read_record_chunks(const chunk_work& work, const std::function<void(std::size_t worker)>& in_order);
+
+std::size_t worker_count();
 
 // Gathers the results of every whole record of the record file.
 reading read_class_results(class_results& results);

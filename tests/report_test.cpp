@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -171,9 +172,9 @@ TEST_F(reports, csv_read_back_is_the_table)
     }
 }
 
-// The export looks at words eight bytes at a time: a byte that must be
-// quoted is seen wherever it stands, in words of every length, and what
-// follows a short word's zero byte never reaches the CSV.
+// A byte that must be quoted is seen wherever it stands, in words of
+// every length, and what follows a short word's zero byte never reaches
+// the CSV.
 TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
 {
     std::vector<stored_record> records;
@@ -189,8 +190,8 @@ TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
     expect_exported_rows(records);
 }
 
-// The export keeps the digits of small numbers and of numbers met lately:
-// every number is written as its own, whatever was written before it.
+// Every number is written as its own, from the smallest to the largest,
+// whatever was written before it.
 TEST_F(reports, csv_writes_every_number_as_its_own)
 {
     const std::int32_t values[] = {0, 9, 10, 99, 100, 101, 127, 128, -1, -128, 2147483647, -2147483647 - 1};
@@ -258,101 +259,85 @@ text_report read_text_report(const std::string& out)
     return report;
 }
 
-double number_in(const std::string& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
 
-std::string mean_shown(double mean)
-{
-    std::ostringstream text;
-    text.precision(1);
-    text << std::fixed << mean;
-    std::string shown = text.str();
-    return shown.ends_with(".0") ? shown.substr(0, shown.size() - 2) : shown;
-}
+// The fixture's record file, under a name that looks like markup.
+const char* const fixture_name = "&lt;b&gt;4a&4b's.dat";
 
-struct report_locale {
+// The outputs of the fixture, each against a file kept in tests/reports/,
+// made once from a run and checked line by line by hand. The files are
+// UTF-8; a text report where the console is GBK is kept in UTF-8 too, and
+// turned into GBK here.
+struct literal_case {
     const char* name;
-    const char* lc_all;
+    std::vector<std::string> arguments;
+    const char* locale;    // LC_ALL
+    const char* kept;      // the file, where the console's texts are UTF-8
+    const char* kept_gbk;  // where they are GBK; nullptr: the same
+    unsigned short columns = 0; // on a terminal this wide; 0: through pipes
 };
 
-// C is the build's own encoding; a UTF-8 locale is UTF-8 in any build.
-const report_locale report_locales[] = {
-    {"c_locale_is_the_builds_encoding", "C"},
-    {"utf8_locale", "C.UTF-8"},
+const literal_case literal_cases[] = {
+    {"csv", {"--export"}, "C", "fixture.csv", nullptr},
+    {"text_in_the_builds_encoding", {"--report"}, "C", "fixture.txt", "fixture.gbk.txt"},
+    {"text_in_utf8", {"--report"}, "C.UTF-8", "fixture.txt", nullptr},
+    {"text_50_columns_wide", {"--report"}, "C.UTF-8", "fixture_50.txt", nullptr, 50},
+    {"page", {"--report=html"}, "C", "fixture.html", nullptr},
 };
 
-class text_reports : public reports, public testing::WithParamInterface<report_locale> {};
+class literal_outputs : public reports, public testing::WithParamInterface<literal_case> {};
 
-std::string in_console(const std::string& utf8, bool to_utf8)
+std::string kept_file(const std::string& name)
 {
-    if (to_utf8)
-        return utf8;
-    std::string questioned = utf8;
-    for (std::size_t at; (at = questioned.find("\xef\xbf\xbd")) != std::string::npos;)
-        questioned.replace(at, 3, "?");
-    return gbk(questioned);
+    std::ifstream in(std::string(SUMDRILL_KEPT_REPORTS) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
-// The report's figures, ranks, chart and rows are those worked out from
-// the table, in the console's encoding.
-TEST_P(text_reports, figures_ranks_chart_and_rows_match_the_table)
+TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
 {
-    const bool utf8 = utf8_texts_in(GetParam().lc_all);
-    if (windows_program() && utf8)
+    const literal_case& c = GetParam();
+    const bool utf8 = utf8_texts_in(c.locale);
+    if (c.columns != 0)
+        SKIP_UNLESS_NATIVE_PROGRAM();
+    if (windows_program() && std::string_view(c.locale) != "C")
         GTEST_SKIP() << "the Windows program takes its encoding from the console's code page, not the locale";
-    folder.write("class.dat", fixture_file());
-    const std::string out = output_of({"--report", "-f", "class.dat"}, {{"LC_ALL", GetParam().lc_all}});
-    const text_report got = read_text_report(out);
-    const expected_report want = expect_report(fixture());
+    folder.write(fixture_name, fixture_file());
+    std::vector<std::string> arguments = {"-f", fixture_name};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-    EXPECT_EQ(got.figures.at("Tests"), std::to_string(want.tests)) << out;
-    EXPECT_EQ(got.figures.at("Students"), std::to_string(want.students.size()));
-    EXPECT_EQ(got.figures.at("Lowest score"), std::to_string(want.scores.front()));
-    EXPECT_EQ(got.figures.at("Highest score"), std::to_string(want.scores.back()));
-    EXPECT_DOUBLE_EQ(number_in(got.figures.at("Median score")), want.median);
-    EXPECT_NEAR(number_in(got.figures.at("Mean score")), want.mean, 0.05);
-    EXPECT_EQ(number_in(got.figures.at("Scores outside 0-100")), static_cast<double>(want.outside));
-
-    for (std::size_t i = 0; i < std::size(rank_rules); ++i)
-        EXPECT_EQ(got.ranks.at(rank_rules[i].word), want.ranks[i]) << rank_rules[i].word;
-
-    // Each band's count ends its line; the largest band's line is 79
-    // columns, one short of 80, and the others' bars are in proportion.
-    ASSERT_EQ(got.chart.size(), want.bands.size()) << out;
-    const std::string block = utf8 ? "\u2588" : "#";
-    const std::uint64_t most = *std::max_element(want.bands.begin(), want.bands.end());
-    std::vector<std::size_t> blocks;
-    for (std::size_t i = 0; i < want.bands.size(); ++i) {
-        const std::string& line = got.chart[i];
-        const std::vector<std::string> words = words_of(line);
-        EXPECT_EQ(words.front(), i == 10 ? "100" : std::to_string(i * 10) + "-" + std::to_string(i * 10 + 9));
-        EXPECT_EQ(words.back(), std::to_string(want.bands[i])) << line;
-        std::size_t whole = 0;
-        for (std::size_t at = line.find(block); at != std::string::npos; at = line.find(block, at + block.size()))
-            ++whole;
-        blocks.push_back(whole);
-        if (want.bands[i] == most) {
-            EXPECT_EQ(line.size() - whole * (block.size() - 1), 79u) << line;
+    std::string got;
+    if (c.columns == 0) {
+        got = output_of(arguments, {{"LC_ALL", c.locale}});
+        if (c.arguments.front() == "--export") {
+            got = as_sent(got);
+            if (windows_program() && got.starts_with(bom))
+                got.erase(0, bom.size());
         }
+    } else {
+        launch_options options;
+        options.link = link_kind::terminal;
+        options.columns = c.columns;
+        options.arguments = arguments;
+        options.environment = {{"LC_ALL", c.locale}};
+        program run(folder.path(), options);
+        const exit_result ended = run.wait_exit();
+        EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
+        got = run.output();
+        std::erase(got, '\r');
     }
-    const double longest = static_cast<double>(*std::max_element(blocks.begin(), blocks.end()));
-    for (std::size_t i = 0; i < want.bands.size(); ++i)
-        EXPECT_NEAR(static_cast<double>(blocks[i]), longest * want.bands[i] / most, 1.0) << got.chart[i];
-
-    ASSERT_EQ(got.table.size(), want.students.size()) << out;
-    for (std::size_t i = 0; i < want.students.size(); ++i) {
-        const expected_student& s = want.students[i];
-        SCOPED_TRACE(s.number);
-        EXPECT_EQ(got.table[i], (std::vector<std::string>{std::to_string(s.number), std::to_string(s.tests),
-                                                          std::to_string(s.best), std::to_string(s.latest),
-                                                          mean_shown(s.mean), in_console(s.shown1, utf8),
-                                                          in_console(s.shown2, utf8)}));
+    const std::string kept = kept_file(c.kept_gbk && !utf8 ? c.kept_gbk : c.kept);
+    EXPECT_FALSE(kept.empty()) << "no " << SUMDRILL_KEPT_REPORTS << "/" << c.kept;
+    const std::string expected = c.kept_gbk && !utf8 ? gbk(kept) : kept;
+    if (got != expected) {
+        // What it wrote, to look at beside the kept file.
+        std::filesystem::create_directories(SUMDRILL_GOT_REPORTS);
+        std::ofstream(std::string(SUMDRILL_GOT_REPORTS) + "/" + c.name, std::ios::binary) << got;
     }
+    EXPECT_EQ(got, expected) << "what it wrote is in " << SUMDRILL_GOT_REPORTS << "/" << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(locales, text_reports, testing::ValuesIn(report_locales), case_name);
+INSTANTIATE_TEST_SUITE_P(fixture, literal_outputs, testing::ValuesIn(literal_cases), case_name);
 
 // The page as an HTML parser reads it: its elements, and the text of each.
 class parsed_page {
@@ -453,51 +438,39 @@ std::vector<std::vector<std::string>> student_rows(const parsed_page& page)
     return rows;
 }
 
-std::vector<std::string> row_of(const expected_student& s)
+// The page of the fixture holds every word as text, and no markup but
+// its own.
+TEST_F(reports, page_holds_no_markup_of_the_words)
 {
-    return {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
-            std::to_string(s.latest), mean_shown(s.mean), s.shown1, s.shown2};
-}
-
-// The page holds every latest word as text, in a row with its figures,
-// the class's figures and one bar a band, and no markup of the words'.
-TEST_F(reports, page_holds_every_word_as_text_and_no_markup_of_its_own)
-{
-    folder.write("class.dat", fixture_file());
-    const std::string html = output_of({"-f", "class.dat", "--report=html"});
+    folder.write(fixture_name, fixture_file());
+    const std::string html = output_of({"-f", fixture_name, "--report=html"});
     const parsed_page page(html);
     ASSERT_TRUE(page.ok()) << html;
     expect_only_the_pages_own_markup(page);
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(student_rows(page).size(), 12u) << html; // 13 records, two of number 300
+}
 
-    const expected_report want = expect_report(fixture());
+// A class whose page is longer than one write of its output (64 KiB):
+// every row comes once, in order, and the page ends as a page does.
+TEST_F(reports, page_of_many_students_has_every_row_in_order)
+{
+    std::vector<stored_record> records;
+    for (int i = 0; i < 1500; ++i)
+        records.push_back({"pupil" + std::to_string(i), 5000 + i, i % 101, "class4"});
+    folder.write("class.dat", file_of(records));
+    const std::string html = output_of({"-f", "class.dat", "--report=html"});
+    ASSERT_GT(html.size(), 3u << 16);
+    EXPECT_TRUE(html.ends_with("</tbody>\n</table>\n</body>\n</html>\n")) << html.substr(html.size() - 200);
+    const parsed_page page(html);
+    ASSERT_TRUE(page.ok());
     const auto rows = student_rows(page);
-    ASSERT_EQ(rows.size(), want.students.size()) << html;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], row_of(want.students[i]));
-
-    std::map<std::string, std::string> figures;
-    for (xmlNode* table : page.find("table", "figures"))
-        page.each_element([&](xmlNode* node) {
-            if (parsed_page::name_of(node) == "tr" && node->parent == table) {
-                auto th = parsed_page::children(node, "th");
-                auto td = parsed_page::children(node, "td");
-                if (th.size() == 1 && td.size() == 1)
-                    figures[parsed_page::text_of(th[0])] = parsed_page::text_of(td[0]);
-            }
-        });
-    EXPECT_EQ(figures["Tests"], std::to_string(want.tests));
-    EXPECT_EQ(figures["Students"], std::to_string(want.students.size()));
-    EXPECT_DOUBLE_EQ(number_in(figures["Median score"]), want.median);
-    EXPECT_NEAR(number_in(figures["Mean score"]), want.mean, 0.05);
-
-    // The bars' heights are the bands' counts to scale.
-    const auto bars = page.find("rect", "bar");
-    ASSERT_EQ(bars.size(), want.bands.size());
-    const std::uint64_t most = *std::max_element(want.bands.begin(), want.bands.end());
-    const double tallest = number_in(parsed_page::attribute(bars[0], "height")) / static_cast<double>(want.bands[0]) * most;
-    for (std::size_t i = 0; i < bars.size(); ++i)
-        EXPECT_NEAR(number_in(parsed_page::attribute(bars[i], "height")), tallest * want.bands[i] / most, 1.0) << i;
+    ASSERT_EQ(rows.size(), records.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string score = std::to_string(records[i].score);
+        ASSERT_EQ(rows[i], (std::vector<std::string>{std::to_string(records[i].number), "1", score, score, score,
+                                                      records[i].text1, "class4"}));
+    }
 }
 
 // A file that can't be read: one line naming it and why, exit status 1,
@@ -775,12 +748,11 @@ TEST_F(reports, browser_shows_the_table_and_the_chart)
     const std::string dom = folder.read("dom.html");
     const parsed_page page(dom);
     ASSERT_TRUE(page.ok()) << dom;
-    const expected_report want = expect_report(fixture());
-    const auto rows = student_rows(page);
-    ASSERT_EQ(rows.size(), want.students.size()) << dom;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], row_of(want.students[i]));
-    EXPECT_EQ(page.find("rect", "bar").size(), want.bands.size()) << dom;
+    // As the page's own cells and bars, which the kept page pins.
+    const parsed_page kept(kept_file("fixture.html"));
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(student_rows(page), student_rows(kept)) << dom;
+    EXPECT_EQ(page.find("rect", "bar").size(), kept.find("rect", "bar").size()) << dom;
     EXPECT_TRUE(page.find("script").empty());
 
     const std::string shot = (folder / "report.png").string();
