@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,8 @@ struct known_option {
     std::string_view help;
     void (*apply)(options& chosen, std::string_view value);
     std::span<const std::string_view> values = {}; // the values it takes; empty: any
+    std::span<const command> repeats_for = {};     // the commands for which it may be given again
+    std::string_view repeats_with = {};            // those commands' options, for the message
 };
 
 void set_command(options& chosen, command what)
@@ -29,10 +32,14 @@ void set_command(options& chosen, command what)
 
 constexpr std::string_view report_formats[] = {"text", "html"};
 
+// The teachers' outputs take several record files, one class each.
+constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
+
 // Every option the program knows; the usage is made from this table too.
 constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
-     [](options& chosen, std::string_view value) { chosen.record_file = value; }},
+     [](options& chosen, std::string_view value) { chosen.record_files.emplace_back(value); }, {}, outputs,
+     "--export or --report"},
     {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
     {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
@@ -99,6 +106,9 @@ parsed_options parse_options(std::span<char* const> arguments)
     };
 
     std::string action_shown; // the option that chose the action, for messages
+    std::string repeated;     // an option given again, for its message
+    const known_option* repeated_entry = nullptr;
+    std::vector<const known_option*> given;
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
         const known_option* entry = nullptr;
@@ -142,6 +152,11 @@ parsed_options parse_options(std::span<char* const> arguments)
         }
         if (entry->takes == argument::required && value.empty())
             return fail("option '" + shown + "' needs an argument");
+        if (std::ranges::find(given, entry) != given.end() && !repeated_entry) {
+            repeated_entry = entry;
+            repeated = shown;
+        }
+        given.push_back(entry);
         const command before = parsed.chosen.what;
         entry->apply(parsed.chosen, value);
         // Two actions in one run would leave one of them undone.
@@ -150,6 +165,11 @@ parsed_options parse_options(std::span<char* const> arguments)
         if (parsed.chosen.what != before)
             action_shown = shown;
     }
+    // Known only at the end, as the command may come after the option.
+    if (repeated_entry && !ends_parsing(parsed.chosen)
+        && std::ranges::find(repeated_entry->repeats_for, parsed.chosen.what) == repeated_entry->repeats_for.end())
+        return fail("option '" + repeated + "' can be given more than once only with "
+                    + std::string(repeated_entry->repeats_with));
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 // What the command line asks for. Without arguments: the menu, on
 // date.txt in the current folder.
@@ -18,7 +19,7 @@ enum class command {
 
 struct options {
     command what = command::menu;
-    std::string record_file; // empty: the default
+    std::vector<std::string> record_files; // empty: the default; more than one only for the outputs
     std::string old_file;    // for import_records
 };
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "reports/results.h"
 #include "records/student.h"
 #include "console/words.h"
+#include "records/record_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -79,7 +81,7 @@ void put_number(std::string& out, std::int32_t value)
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void put_line(std::string& out, const unsigned char* record)
+void put_line(std::string& out, const unsigned char* record, const std::string& file_field)
 {
     put_word(out, record_text1(record));
     out += ',';
@@ -88,6 +90,7 @@ void put_line(std::string& out, const unsigned char* record)
     put_word(out, record_text2(record));
     out += ',';
     put_number(out, record_score(record));
+    out += file_field;
     out += "\r\n";
 }
 
@@ -96,12 +99,33 @@ struct alignas(64) worker_lines {
     std::string text;
 };
 
+// One file's lines, each ending with `file_field`.
+reading export_file(const std::function<void(const std::string&)>& write, const std::string& file_field)
+{
+    // Each worker writes its chunks' lines, and hands them on in order.
+    std::vector<worker_lines> lines(worker_count());
+    return read_record_chunks(
+        [&](std::size_t worker, std::span<const unsigned char> records, std::uint64_t) {
+            for (std::size_t at = 0; at < records.size(); at += record_size)
+                put_line(lines[worker].text, records.data() + at, file_field);
+        },
+        [&](std::size_t worker) {
+            write(lines[worker].text);
+            lines[worker].text.clear();
+        });
+}
+
 } // namespace
 
-int export_records()
+int export_records(std::span<const std::string> files)
 {
     bool written = true;
-    auto write = [&written](const std::string& text) {
+    std::string start; // written with the first lines: nothing at all for a file that can't be opened
+    auto write = [&](const std::string& text) {
+        if (!start.empty()) {
+            written = std::fwrite(start.data(), 1, start.size(), stdout) == start.size() && written;
+            start.clear();
+        }
         written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && written;
     };
 #ifdef _WIN32
@@ -109,26 +133,22 @@ int export_records()
     // byte-order mark lets spreadsheet programs there take the text for
     // UTF-8.
     _setmode(_fileno(stdout), _O_BINARY);
-    std::string start = "\xef\xbb\xbf";
-#else
-    std::string start;
+    start = "\xef\xbb\xbf";
 #endif
-    start += header;
-    // Each worker writes its chunks' lines, and hands them on in order;
-    // nothing at all is written for a file that can't be opened.
-    std::vector<worker_lines> lines(worker_count());
-    const reading outcome = read_record_chunks(
-        [&lines](std::size_t worker, std::span<const unsigned char> records, std::uint64_t) {
-            for (std::size_t at = 0; at < records.size(); at += record_size)
-                put_line(lines[worker].text, records.data() + at);
-        },
-        [&](std::size_t worker) {
-            if (!start.empty()) {
-                write(start);
-                start.clear();
-            }
-            write(lines[worker].text);
-            lines[worker].text.clear();
-        });
-    return finish_report(outcome, written);
+    if (files.size() <= 1) {
+        start += header;
+        if (!files.empty())
+            use_record_file(files.front());
+        return finish_report(export_file(write, ""), written);
+    }
+    start += header.substr(0, header.size() - 2);
+    start += ",file\r\n";
+    int status = 0;
+    for (const std::string& file : files) {
+        use_record_file(file);
+        std::string file_field = ",";
+        put_word(file_field, file);
+        status = std::max(status, finish_report(export_file(write, file_field), written));
+    }
+    return status;
 }

@@ -23,6 +23,28 @@ int nth_score(const class_results& results, std::uint64_t n)
     return highest_score;
 }
 
+bool holds_cr_lf(const unsigned char* record)
+{
+    for (std::size_t at = 0; at + 1 < record_size; ++at)
+        if (record[at] == '\r' && record[at + 1] == '\n')
+            return true;
+    return false;
+}
+
+std::vector<first_word>::iterator find_first_word(std::vector<first_word>& words, std::string_view word)
+{
+    return std::ranges::find(words, word, &first_word::word);
+}
+
+// Counts a test of the row's latest first word.
+void count_first_word(student_results& row, std::uint64_t at)
+{
+    auto found = find_first_word(row.first_words, row.text1);
+    if (found == row.first_words.end())
+        found = row.first_words.insert(found, first_word{row.text1, 0, at});
+    ++found->tests;
+}
+
 // What one worker gathers from its chunks, on cache lines of its own.
 struct alignas(64) gathered {
     class_results figures;
@@ -38,6 +60,8 @@ void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
         ++figures.by_score[static_cast<std::size_t>(score - lowest_score)];
     else
         ++figures.outside;
+    if ((score < lowest_score || score > highest_score) && holds_cr_lf(record))
+        ++figures.translated;
 
     const std::int32_t number = record_number(record);
     student_results& row = into.students[number];
@@ -52,26 +76,47 @@ void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
     const std::string_view text2 = record_text2(record);
     if (row.text1 != text1)
         row.text1.assign(text1);
+    count_first_word(row, at);
     if (row.text2 != text2)
         row.text2.assign(text2);
 }
 
-// Adds `more`, records of the same file, to `row`.
-void merge(student_results& row, student_results&& more)
+// Adds `more`, the same number's records in another part of the file
+// or in a later file, to `row`.
+void merge(student_results& row, const student_results& more, bool later_file)
 {
     if (row.tests == 0) {
-        row = std::move(more);
+        row = more;
         return;
     }
     row.best = std::max(row.best, more.best);
     row.tests += more.tests;
     row.total += more.total;
-    if (more.latest_at > row.latest_at) {
+    if (later_file || more.latest_at > row.latest_at) {
         row.latest = more.latest;
         row.latest_at = more.latest_at;
-        row.text1 = std::move(more.text1);
-        row.text2 = std::move(more.text2);
+        row.text1 = more.text1;
+        row.text2 = more.text2;
     }
+    for (const first_word& word : more.first_words) {
+        auto found = find_first_word(row.first_words, word.word);
+        if (found == row.first_words.end()) {
+            row.first_words.push_back(word);
+        } else {
+            found->tests += word.tests;
+            found->first_at = std::min(found->first_at, word.first_at);
+        }
+    }
+    std::ranges::sort(row.first_words, {}, &first_word::first_at);
+}
+
+void add_counts(class_results& all, const class_results& more)
+{
+    all.tests += more.tests;
+    all.outside += more.outside;
+    all.translated += more.translated;
+    for (std::size_t score = 0; score < all.by_score.size(); ++score)
+        all.by_score[score] += more.by_score[score];
 }
 
 } // namespace
@@ -87,18 +132,29 @@ reading read_class_results(class_results& results)
         nullptr);
 
     std::unordered_map<std::int32_t, student_results> students;
-    for (gathered& part : parts) {
-        results.tests += part.figures.tests;
-        results.outside += part.figures.outside;
-        for (std::size_t score = 0; score < results.by_score.size(); ++score)
-            results.by_score[score] += part.figures.by_score[score];
-        for (auto& [number, row] : part.students)
-            merge(students[number], std::move(row));
+    for (const gathered& part : parts) {
+        add_counts(results, part.figures);
+        for (const auto& [number, row] : part.students)
+            merge(students[number], row, false);
     }
     for (auto& [number, row] : students)
         results.students.push_back(std::move(row));
     std::ranges::sort(results.students, {}, &student_results::number);
     return outcome;
+}
+
+void add_results(class_results& all, const class_results& later)
+{
+    add_counts(all, later);
+    std::unordered_map<std::int32_t, student_results> students;
+    for (const student_results& row : all.students)
+        students[row.number] = row;
+    for (const student_results& row : later.students)
+        merge(students[row.number], row, true);
+    all.students.clear();
+    for (auto& [number, row] : students)
+        all.students.push_back(std::move(row));
+    std::ranges::sort(all.students, {}, &student_results::number);
 }
 
 score_figures figures_of(const class_results& results)
@@ -114,10 +170,8 @@ score_figures figures_of(const class_results& results)
     figures.lowest = nth_score(results, 0);
     figures.highest = nth_score(results, figures.count - 1);
     const std::uint64_t middle = figures.count / 2;
-    figures.median = figures.count % 2 == 1
-                         ? nth_score(results, middle)
-                         : (nth_score(results, middle - 1) + nth_score(results, middle)) / 2.0;
-    figures.mean = static_cast<double>(total) / static_cast<double>(figures.count);
+    figures.middles = nth_score(results, middle) + nth_score(results, figures.count % 2 == 1 ? middle : middle - 1);
+    figures.total = total;
     return figures;
 }
 

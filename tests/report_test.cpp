@@ -235,8 +235,11 @@ text_report read_text_report(const std::string& out)
     std::istringstream in(out);
     std::string section;
     for (std::string line; std::getline(in, line);) {
-        if (line.empty())
+        if (line.empty()) {
+            if (section == "Students:")
+                section = "after the table";
             continue;
+        }
         if (line.back() == ':') {
             section = line;
             continue;
@@ -253,6 +256,8 @@ text_report read_text_report(const std::string& out)
         } else if (section == "Scores:") {
             report.chart.push_back(line);
         } else if (section == "Students:" && words[0] != "number") {
+            if (words[0] == "*") // the mark of a latest score below 60
+                words.erase(words.begin());
             report.table.push_back(words);
         }
     }
@@ -274,6 +279,7 @@ struct literal_case {
     const char* kept;      // the file, where the console's texts are UTF-8
     const char* kept_gbk;  // where they are GBK; nullptr: the same
     unsigned short columns = 0; // on a terminal this wide; 0: through pipes
+    const char* messages = nullptr; // LC_MESSAGES, with `locale` as LC_CTYPE and no LC_ALL
 };
 
 const literal_case literal_cases[] = {
@@ -282,7 +288,17 @@ const literal_case literal_cases[] = {
     {"text_in_utf8", {"--report"}, "C.UTF-8", "fixture.txt", nullptr},
     {"text_50_columns_wide", {"--report"}, "C.UTF-8", "fixture_50.txt", nullptr, 50},
     {"page", {"--report=html"}, "C", "fixture.html", nullptr},
+    {"chinese_text_in_the_builds_encoding", {"--report"}, "C", "fixture.zh.txt", "fixture.zh.gbk.txt", 0, "zh_CN"},
+    {"chinese_text_in_utf8", {"--report"}, "C.UTF-8", "fixture.zh.txt", nullptr, 0, "zh_CN.UTF-8"},
+    {"chinese_page", {"--report=html"}, "C", "fixture.zh.html", nullptr, 0, "zh_CN.GBK"},
 };
+
+std::vector<environment_entry> locale_of(const literal_case& c)
+{
+    if (!c.messages)
+        return {{"LC_ALL", c.locale}};
+    return {{"LC_ALL", std::nullopt}, {"LC_CTYPE", c.locale}, {"LC_MESSAGES", c.messages}};
+}
 
 class literal_outputs : public reports, public testing::WithParamInterface<literal_case> {};
 
@@ -300,7 +316,7 @@ TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
     const bool utf8 = utf8_texts_in(c.locale);
     if (c.columns != 0)
         SKIP_UNLESS_NATIVE_PROGRAM();
-    if (windows_program() && std::string_view(c.locale) != "C")
+    if (windows_program() && (std::string_view(c.locale) != "C" || c.messages))
         GTEST_SKIP() << "the Windows program takes its encoding from the console's code page, not the locale";
     folder.write(fixture_name, fixture_file());
     std::vector<std::string> arguments = {"-f", fixture_name};
@@ -308,7 +324,7 @@ TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
 
     std::string got;
     if (c.columns == 0) {
-        got = output_of(arguments, {{"LC_ALL", c.locale}});
+        got = output_of(arguments, locale_of(c));
         if (c.arguments.front() == "--export") {
             got = as_sent(got);
             if (windows_program() && got.starts_with(bom))
@@ -319,7 +335,7 @@ TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
         options.link = link_kind::terminal;
         options.columns = c.columns;
         options.arguments = arguments;
-        options.environment = {{"LC_ALL", c.locale}};
+        options.environment = locale_of(c);
         program run(folder.path(), options);
         const exit_result ended = run.wait_exit();
         EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
@@ -410,8 +426,8 @@ private:
 // Every element the page means to make; a word that came through as
 // markup would add another, or an attribute that runs or loads something.
 const std::set<std::string> page_elements = {"html", "head",  "meta",  "title", "style", "body", "h1",
-                                             "h2",   "p",     "table", "thead", "tbody", "tr",   "th",
-                                             "td",   "svg",   "rect",  "text",  "line"};
+                                             "h2",   "p",     "ul",    "li",    "table", "thead", "tbody",
+                                             "tr",   "th",    "td",    "svg",   "rect",  "text",  "line"};
 
 void expect_only_the_pages_own_markup(const parsed_page& page)
 {
@@ -451,6 +467,12 @@ TEST_F(reports, page_holds_no_markup_of_the_words)
     EXPECT_EQ(student_rows(page).size(), 12u) << html; // 13 records, two of number 300
 }
 
+// The rank words of the rules, for scores from 0 to 100.
+std::string rank_of(int score)
+{
+    return score >= 90 ? "SMART" : score >= 80 ? "GOOD" : score >= 70 ? "OK" : score >= 60 ? "PASS" : "TRY AGAIN";
+}
+
 // A class whose page is longer than one write of its output (64 KiB):
 // every row comes once, in order, and the page ends as a page does.
 TEST_F(reports, page_of_many_students_has_every_row_in_order)
@@ -461,15 +483,18 @@ TEST_F(reports, page_of_many_students_has_every_row_in_order)
     folder.write("class.dat", file_of(records));
     const std::string html = output_of({"-f", "class.dat", "--report=html"});
     ASSERT_GT(html.size(), 3u << 16);
-    EXPECT_TRUE(html.ends_with("</tbody>\n</table>\n</body>\n</html>\n")) << html.substr(html.size() - 200);
+    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</body>\n</html>\n"))
+        << html.substr(html.size() - 200);
     const parsed_page page(html);
     ASSERT_TRUE(page.ok());
     const auto rows = student_rows(page);
     ASSERT_EQ(rows.size(), records.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string score = std::to_string(records[i].score);
-        ASSERT_EQ(rows[i], (std::vector<std::string>{std::to_string(records[i].number), "1", score, score, score,
-                                                      records[i].text1, "class4"}));
+        const std::string mark = records[i].score < 60 ? "*" : "";
+        ASSERT_EQ(rows[i], (std::vector<std::string>{mark, std::to_string(records[i].number), "1", score, score,
+                                                      score + ".0", rank_of(records[i].score), records[i].text1,
+                                                      "class4"}));
     }
 }
 
@@ -588,7 +613,7 @@ TEST_F(reports, last_record_alone_of_its_number_has_its_row)
 {
     std::vector<stored_record> records;
     for (int i = 0; i < 9999; ++i)
-        records.push_back({"w" + std::to_string(i), 1000 + i % 100, i % 101, "c" + std::to_string(i % 7)});
+        records.push_back({"w" + std::to_string(i % 100), 1000 + i % 100, i % 101, "c" + std::to_string(i % 7)});
     records.push_back({"last", 424242, 73, gbk("张三")});
     folder.write("class.dat", file_of(records));
 
@@ -597,16 +622,16 @@ TEST_F(reports, last_record_alone_of_its_number_has_its_row)
     EXPECT_EQ(text.figures.at("Students"), "101");
     ASSERT_FALSE(text.table.empty());
     const bool gbk_console = !utf8_texts();
-    EXPECT_EQ(text.table.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73", "last",
+    EXPECT_EQ(text.table.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73.0", "OK", "last",
                                                            gbk_console ? gbk("张三") : "张三"}));
 
     const parsed_page page(output_of({"-f", "class.dat", "--report=html"}));
     const auto rows = student_rows(page);
     ASSERT_EQ(rows.size(), 101u);
-    EXPECT_EQ(rows.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73", "last", "张三"}));
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"", "424242", "1", "73", "73", "73.0", "OK", "last", "张三"}));
     // The first number's rows: 100 tests, i = 0, 100, ..., 9900.
-    EXPECT_EQ(rows.front()[0], "1000");
-    EXPECT_EQ(rows.front()[1], "100");
+    EXPECT_EQ(rows.front()[1], "1000");
+    EXPECT_EQ(rows.front()[2], "100");
 }
 
 // On a terminal the chart fills its width, one column short, whatever
