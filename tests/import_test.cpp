@@ -26,18 +26,6 @@ using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
-// The file as the old program's text stream wrote `records`.
-std::string text_mode(const std::string& records)
-{
-    std::string written;
-    for (char byte : records) {
-        if (byte == '\n')
-            written += '\r';
-        written += byte;
-    }
-    return written;
-}
-
 // `file` with `bytes` put over what it holds from `at` on.
 std::string overwritten(std::string file, std::size_t at, const std::string& bytes)
 {

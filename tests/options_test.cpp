@@ -76,7 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"two_outputs_at_once", {"--export", "--report=html"}, 1, "",
                                  "sumdrill: option '--report' can't be used with '--export'\n" + usage},
                     command_line{"export_then_import", {"--export", "--import=old.txt"}, 1, "",
-                                 "sumdrill: option '--import' can't be used with '--export'\n" + usage}),
+                                 "sumdrill: option '--import' can't be used with '--export'\n" + usage},
+                    // Several record files are for the teachers' outputs only.
+                    command_line{"file_twice_for_the_menu", {"-f", "a.txt", "-f", "b.txt"}, 1, "",
+                                 "sumdrill: option '-f' can be given more than once only with --export or --report\n"
+                                     + usage},
+                    command_line{"file_twice_for_the_import", {"-f", "a.txt", "--import=old.txt", "--file=b.txt"}, 1,
+                                 "",
+                                 "sumdrill: option '--file' can be given more than once only with --export or "
+                                 "--report\n"
+                                     + usage}),
     case_name);
 
 // The choice of the record file, and the menu as without arguments.

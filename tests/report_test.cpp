@@ -255,7 +255,7 @@ text_report read_text_report(const std::string& out)
             report.ranks[word] = std::stoull(words.back());
         } else if (section == "Scores:") {
             report.chart.push_back(line);
-        } else if (section == "Students:" && words[0] != "number") {
+        } else if (section == "Students:" && words[0] != "number" && words[0] != "file") { // not the heading
             if (words[0] == "*") // the mark of a latest score below 60
                 words.erase(words.begin());
             report.table.push_back(words);
@@ -590,6 +590,247 @@ TEST_F(reports, short_tail_is_left_out_with_a_note)
     transcript csv = run({"-f", "class.dat", "--export"});
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), static_cast<long>(fixture().size() + 1));
 }
+
+// A mean or a median as a school rounds it, half up from the exact
+// quotient, always with one decimal: the class's figures and the pupil's
+// mean, in the text and on the page.
+struct rounding {
+    const char* name;
+    std::vector<int> scores; // one pupil's
+    const char* mean;
+    const char* median;
+};
+
+std::vector<int> scores_of(std::initializer_list<std::pair<int, int>> runs) // (score, times)
+{
+    std::vector<int> scores;
+    for (auto [score, times] : runs)
+        scores.insert(scores.end(), static_cast<std::size_t>(times), score);
+    return scores;
+}
+
+const rounding roundings[] = {
+    {"a_quarter_rounds_up", {84, 51, 64, 90}, "72.3", "74.0"},
+    {"a_quarter_below_100", {100, 100, 100, 97}, "99.3", "100.0"},
+    {"a_twentieth_that_binary_makes_less", scores_of({{72, 19}, {73, 1}}), "72.1", "72.0"},
+    {"a_twentieth_above_0", scores_of({{0, 19}, {1, 1}}), "0.1", "0.0"},
+    {"a_whole_number", {100}, "100.0", "100.0"},
+    {"an_even_count_with_two_middles", {60, 73}, "66.5", "66.5"},
+};
+
+class rounded_figures : public reports, public testing::WithParamInterface<rounding> {};
+
+TEST_P(rounded_figures, are_rounded_half_up_to_one_decimal)
+{
+    std::vector<stored_record> records;
+    for (int score : GetParam().scores)
+        records.push_back({"Pupil", 7, score, "4a"});
+    folder.write("class.dat", file_of(records));
+    const std::string out = output_of({"-f", "class.dat", "--report"});
+    const text_report text = read_text_report(out);
+    EXPECT_EQ(text.figures.at("Mean score"), GetParam().mean) << out;
+    EXPECT_EQ(text.figures.at("Median score"), GetParam().median) << out;
+    ASSERT_EQ(text.table.size(), 1u) << out;
+    EXPECT_EQ(text.table[0].at(4), GetParam().mean) << out;
+
+    const parsed_page page(output_of({"-f", "class.dat", "--report=html"}));
+    const auto rows = student_rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(5), GetParam().mean);
+}
+
+INSTANTIATE_TEST_SUITE_P(means, rounded_figures, testing::ValuesIn(roundings), case_name);
+
+// The lines of a text report from the one after `heading` up to the next
+// part, or to the students' table.
+std::string part_of(const std::string& report, const std::string& heading)
+{
+    const std::size_t start = report.find("\n" + heading + "\n");
+    if (start == std::string::npos)
+        return "no " + heading;
+    const std::size_t from = start + heading.size() + 2;
+    std::size_t to = report.size();
+    for (const char* next : {"\n\nRecord file: ", "\n\nAll files\n", "\n\nStudents:\n"})
+        if (const std::size_t at = report.find(next, from); at != std::string::npos)
+            to = std::min(to, at + 1); // with the part's last line end
+    return report.substr(from, to - from);
+}
+
+// Two classes and three (the third an empty file): each file's part is
+// its own report's, the part of all of them is the report of one file
+// that holds them all, the table is each file's table after the file's
+// name, and the export is each file's export with the file's name at the
+// end of each line.
+struct several_files {
+    const char* name;
+    std::vector<std::string> files;
+};
+
+const std::map<std::string, std::vector<stored_record>> classes = {
+    {"4a.dat", {{"Wang", 1, 84, "4a"}, {"Li", 2, 51, "4a"}, {"Wang", 1, 64, "4a"}, {"Zhao", 3, 90, "4a"}}},
+    {"4b.dat", {{"Sun", 11, 70, "4b"}, {"Zhou", 12, 45, "4b"}, {"Li", 2, 99, "4b"}}},
+    {"4c.dat", {}},
+};
+
+const several_files several_file_cases[] = {
+    {"two", {"4a.dat", "4b.dat"}},
+    {"three_one_of_them_empty", {"4a.dat", "4b.dat", "4c.dat"}},
+};
+
+class several_record_files : public reports, public testing::WithParamInterface<several_files> {};
+
+TEST_P(several_record_files, have_a_part_each_and_one_of_them_all)
+{
+    std::vector<std::string> arguments;
+    std::vector<stored_record> all;
+    for (const std::string& file : GetParam().files) {
+        folder.write(file, file_of(classes.at(file)));
+        arguments.insert(arguments.end(), {"-f", file});
+        all.insert(all.end(), classes.at(file).begin(), classes.at(file).end());
+    }
+    folder.write("all.dat", file_of(all));
+    arguments.push_back("--report");
+    const std::string report = output_of(arguments, {{"LC_ALL", "C.UTF-8"}});
+
+    const text_report together = read_text_report(report);
+    std::size_t row = 0;
+    for (const std::string& file : GetParam().files) {
+        SCOPED_TRACE(file);
+        const std::string own = output_of({"-f", file, "--report"}, {{"LC_ALL", "C.UTF-8"}});
+        EXPECT_EQ(part_of(report, "Record file: " + file), part_of(own, "Record file: " + file)) << report;
+        for (std::vector<std::string> cells : read_text_report(own).table) {
+            cells.insert(cells.begin(), file);
+            ASSERT_LT(row, together.table.size()) << report;
+            EXPECT_EQ(together.table[row++], cells);
+        }
+    }
+    EXPECT_EQ(row, together.table.size()) << report;
+    const std::string one = output_of({"-f", "all.dat", "--report"}, {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(part_of(report, "All files"), part_of(one, "Record file: all.dat")) << report;
+
+    arguments.back() = "--export";
+    std::string csv = as_sent(output_of(arguments));
+    std::string wanted = "first_word,number,second_word,score,file\r\n";
+    for (const std::string& file : GetParam().files) {
+        std::string own = as_sent(output_of({"-f", file, "--export"}));
+        own.erase(0, own.find("\r\n") + 2);
+        for (std::size_t at = 0; (at = own.find("\r\n", at)) != std::string::npos; at += file.size() + 3)
+            own.insert(at, "," + file);
+        wanted += own;
+    }
+    if (windows_program()) {
+        EXPECT_TRUE(csv.starts_with(bom));
+        csv.erase(0, bom.size());
+    }
+    EXPECT_EQ(csv, wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(classes, several_record_files, testing::ValuesIn(several_file_cases), case_name);
+
+// A warning at the head of the report, text and page, in the teacher's
+// language, for each thing a teacher would otherwise miss.
+struct warning_case {
+    const char* name;
+    std::string file; // old.txt
+    const char* messages;
+    std::string warning;
+};
+
+const std::vector<stored_record> old_records = {{"Li", 10, 80, "g3"}, {"Wu", 11, 72, "g3"}, {"Ma", 12, 10, "g3"}};
+
+const warning_case warning_cases[] = {
+    {"one_number_two_pupils", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}, {"李娜", 5005, 60, "4a"}}),
+     "C", "Student number 5005 has more than one first word: 王芳 (1 test), 李娜 (2 tests)"},
+    {"one_number_two_pupils_in_chinese", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}}), "zh_CN.UTF-8",
+     "学号 5005 有不止一个第一个词：王芳（1 次测试），李娜（1 次测试）"},
+    {"a_file_of_the_old_text_mode_program", text_mode(file_of(old_records)), "C",
+     "old.txt looks like a file of the old text-mode program: 2 records hold the bytes 0D 0A and 3 scores are "
+     "outside 0-100, and its last 2 bytes are less than a record. To read it right, import it first: "
+     "sumdrill --file=old.txt.imported --import=old.txt"},
+    {"a_file_of_the_old_text_mode_program_in_chinese", text_mode(file_of(old_records)), "zh_CN.UTF-8",
+     "old.txt 像是旧版程序以文本方式写的文件：2 条记录含有字节 0D 0A，3 个成绩超出0-100，最后 2 个字节不足一条记录。"
+     "请先导入再看：sumdrill --file=old.txt.imported --import=old.txt"},
+};
+
+class report_warnings : public reports, public testing::WithParamInterface<warning_case> {};
+
+TEST_P(report_warnings, name_what_they_found)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the Windows program's words are in the console's code page
+    folder.write("old.txt", GetParam().file);
+    const std::vector<environment_entry> locale = {
+        {"LC_ALL", std::nullopt}, {"LC_CTYPE", "C.UTF-8"}, {"LC_MESSAGES", GetParam().messages}};
+    const std::string text = run({"-f", "old.txt", "--report"}, locale).out;
+    EXPECT_NE(text.find("\n\n" + std::string(std::string_view(GetParam().messages) == "C" ? "Warnings:" : "注意：")
+                        + "\n  " + GetParam().warning + "\n\n"),
+              std::string::npos)
+        << text;
+    const std::string html = run({"-f", "old.txt", "--report=html"}, locale).out;
+    EXPECT_NE(html.find("<li>" + GetParam().warning + "</li>"), std::string::npos) << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(files, report_warnings, testing::ValuesIn(warning_cases), case_name);
+
+// The command the warning gives reads the old file right: its report
+// has no warning and every record.
+TEST_F(reports, import_that_the_warning_gives_reads_the_old_file)
+{
+    folder.write("old.txt", text_mode(file_of(old_records)));
+    transcript imported = run({"--file=old.txt.imported", "--import=old.txt"});
+    ASSERT_TRUE(exited_cleanly(imported.exit)) << imported.err;
+    const std::string text = output_of({"-f", "old.txt.imported", "--report"});
+    EXPECT_EQ(text.find("Warnings:"), std::string::npos) << text;
+    EXPECT_EQ(read_text_report(text).figures.at("Tests"), "3") << text;
+}
+
+// A word is marked Chinese on the page only when it has Han characters.
+TEST_F(reports, page_marks_only_words_with_han_characters_as_chinese)
+{
+    folder.write("class.dat", file_of({{"Tom", 1, 80, "Latin"}, {"王芳", 2, 80, "中文"}, {"Tom王", 3, 80, "mixed"}}));
+    const parsed_page page(output_of({"-f", "class.dat", "--report=html"}));
+    std::vector<std::string> languages;
+    for (xmlNode* table : page.find("table", "students"))
+        for (xmlNode* body : parsed_page::children(table, "tbody"))
+            for (xmlNode* row : parsed_page::children(body, "tr")) {
+                const auto cells = parsed_page::children(row, "td");
+                ASSERT_EQ(cells.size(), 9u);
+                languages.push_back(parsed_page::attribute(cells[7], "lang") + "/"
+                                    + parsed_page::attribute(cells[8], "lang"));
+            }
+    EXPECT_EQ(languages, (std::vector<std::string>{"/", "zh/zh", "zh/"}));
+}
+
+// The teacher's language is that of the locale's messages: LC_ALL, else
+// LC_MESSAGES, else LANG, the first that is set and not empty.
+struct language_case {
+    const char* name;
+    std::vector<environment_entry> environment;
+    const char* first_line;
+};
+
+const language_case language_cases[] = {
+    {"lc_messages", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "班级成绩报告"},
+    {"lang_alone", {{"LC_ALL", std::nullopt}, {"LANG", "zh_TW.UTF-8"}}, "班级成绩报告"},
+    {"lc_all_before_lc_messages", {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, "Class report"},
+    {"an_empty_lc_all_is_not_set", {{"LC_ALL", ""}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, "班级成绩报告"},
+    {"lc_messages_before_lang", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "zh_CN.UTF-8"}},
+     "Class report"},
+    {"none", {{"LC_ALL", std::nullopt}}, "Class report"},
+};
+
+class teachers_language : public reports, public testing::WithParamInterface<language_case> {};
+
+TEST_P(teachers_language, is_that_of_the_messages)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the Windows program's words are in the console's code page
+    folder.write("date.txt", "");
+    std::vector<environment_entry> environment = GetParam().environment;
+    environment.emplace_back("LC_CTYPE", "C.UTF-8");
+    const std::string text = output_of({"--report"}, environment);
+    EXPECT_EQ(text.substr(0, text.find('\n')), GetParam().first_line) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(locales, teachers_language, testing::ValuesIn(language_cases), case_name);
 
 TEST_F(reports, empty_file_has_no_tests)
 {
