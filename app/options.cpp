@@ -152,7 +152,7 @@ parsed_options parse_options(std::span<char* const> arguments)
         }
         if (entry->takes == argument::required && value.empty())
             return fail("option '" + shown + "' needs an argument");
-        if (std::ranges::find(given, entry) != given.end() && !repeated_entry) {
+        if (std::ranges::find(given, entry) != given.end() && repeated_entry == nullptr) {
             repeated_entry = entry;
             repeated = shown;
         }
@@ -166,7 +166,7 @@ parsed_options parse_options(std::span<char* const> arguments)
             action_shown = shown;
     }
     // Known only at the end, as the command may come after the option.
-    if (repeated_entry && !ends_parsing(parsed.chosen)
+    if (repeated_entry != nullptr && !ends_parsing(parsed.chosen)
         && std::ranges::find(repeated_entry->repeats_for, parsed.chosen.what) == repeated_entry->repeats_for.end())
         return fail("option '" + repeated + "' can be given more than once only with "
                     + std::string(repeated_entry->repeats_with));

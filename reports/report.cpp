@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "console/words.h"
 #include "records/record_file.h"
@@ -62,8 +63,9 @@ std::vector<student_row> student_rows_of(const report_data& report)
 {
     std::vector<student_row> rows;
     for (const file_results& file : report.files)
-        for (const student_results& student : file.results.students)
-            rows.push_back({report.several() ? &file.name : nullptr, &student});
+        std::ranges::transform(file.results.students, std::back_inserter(rows), [&](const student_results& student) {
+            return student_row{report.several() ? &file.name : nullptr, &student};
+        });
     return rows;
 }
 

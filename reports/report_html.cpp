@@ -26,6 +26,7 @@ td.mark { color: #a00000; font-weight: bold; padding-right: 0; }
 .students { width: 100%; }
 .students thead th { border-bottom: 2px solid #666; }
 .students td.w { overflow-wrap: anywhere; }
+.students th, .students td.rank { white-space: nowrap; }
 svg { width: 100%; max-width: 40em; height: auto; display: block; }
 svg .bar { fill: #2f6fb0; }
 svg text { font-family: sans-serif; font-size: 12px; fill: #1a1a1a; }
@@ -206,7 +207,7 @@ void write_students(std::string& page, const page_text& say, const report_data& 
         page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
                 + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
                 + cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests)))
-                + word_cell(latest_rank(student)) + word_cell(shown_word(student.text1))
+                + "<td class=\"rank\">" + latest_rank(student) + "</td>" + word_cell(shown_word(student.text1))
                 + word_cell(shown_word(student.text2)) + "</tr>\n";
         if (page.size() > 1 << 16) {
             std::fputs(page.c_str(), stdout);
@@ -238,26 +239,41 @@ void write_head(std::string& page, const page_text& say, const report_data& repo
     page += "</ul>\n";
 }
 
+// The figures, ranks and chart of each file and of all of them, or of the
+// one file.
+void write_parts(std::string& page, const page_text& say, const report_data& report)
+{
+    if (!report.several()) {
+        write_part(page, say, report.all);
+        return;
+    }
+    for (const file_results& file : report.files) {
+        page += "<h2 class=\"part\">" + say(label::record_file) + say(label::colon) + escaped(shown_word(file.name))
+                + "</h2>\n";
+        write_part(page, say, file.results);
+    }
+    page += "<h2 class=\"part\">" + say(label::all_files) + "</h2>\n";
+    write_part(page, say, report.all);
+}
+
+void write_table(std::string& page, const page_text& say, const report_data& report)
+{
+    if (report.all.tests != 0)
+        write_students(page, say, report);
+}
+
+// The page's sections, in order: a section more is a function more.
+using page_section = void (*)(std::string& page, const page_text& say, const report_data& report);
+constexpr page_section page_sections[] = {write_head, write_parts, write_table};
+
 } // namespace
 
 void write_html_report(const report_data& report)
 {
     const page_text say(report.words);
     std::string page;
-    write_head(page, say, report);
-    if (!report.several()) {
-        write_part(page, say, report.all);
-    } else {
-        for (const file_results& file : report.files) {
-            page += "<h2 class=\"part\">" + say(label::record_file) + say(label::colon) + escaped(shown_word(file.name))
-                    + "</h2>\n";
-            write_part(page, say, file.results);
-        }
-        page += "<h2 class=\"part\">" + say(label::all_files) + "</h2>\n";
-        write_part(page, say, report.all);
-    }
-    if (report.all.tests != 0)
-        write_students(page, say, report);
+    for (page_section write : page_sections)
+        write(page, say, report);
     page += page_end;
     std::fputs(page.c_str(), stdout);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,7 @@ void write_students(console_text& out, const report_data& report)
                               out(label::second_word)}};
     const std::vector<student_row> students = student_rows_of(report);
     rows.reserve(students.size() + 1);
-    for (const student_row& each : students)
-        rows.push_back(row_of(each));
+    std::ranges::transform(students, std::back_inserter(rows), row_of);
 
     // A word wider than this only pushes its own row's second word along.
     constexpr std::size_t widest_column = 30;
@@ -200,7 +200,7 @@ void write_students(console_text& out, const report_data& report)
     }
 }
 
-void write_head(console_text& out, const report_data& report)
+void write_head(console_text& out, const report_data& report, int)
 {
     out.line(out(label::class_report));
     if (!report.several())
@@ -214,27 +214,42 @@ void write_head(console_text& out, const report_data& report)
         out.line("  " + warning);
 }
 
+// The figures, ranks and chart of each file and of all of them, or of the
+// one file.
+void write_parts(console_text& out, const report_data& report, int columns)
+{
+    if (!report.several()) {
+        if (!warnings_of(report).empty())
+            out.line();
+        write_part(out, report.all, columns);
+        return;
+    }
+    for (const file_results& file : report.files) {
+        out.line();
+        out.figure_line(label::record_file, shown_word(file.name));
+        write_part(out, file.results, columns);
+    }
+    out.line();
+    out.line(out(label::all_files));
+    write_part(out, report.all, columns);
+}
+
+void write_table(console_text& out, const report_data& report, int)
+{
+    if (report.all.tests != 0)
+        write_students(out, report);
+}
+
+// The report's sections, in order: a section more is a function more.
+using text_section = void (*)(console_text& out, const report_data& report, int columns);
+constexpr text_section text_sections[] = {write_head, write_parts, write_table};
+
 } // namespace
 
 void write_text_report(const report_data& report, int columns)
 {
     console_text out(console_encoding(), report.words);
-    write_head(out, report);
-    if (!report.several()) {
-        if (!warnings_of(report).empty())
-            out.line();
-        write_part(out, report.all, columns);
-    } else {
-        for (const file_results& file : report.files) {
-            out.line();
-            out.figure_line(label::record_file, shown_word(file.name));
-            write_part(out, file.results, columns);
-        }
-        out.line();
-        out.line(out(label::all_files));
-        write_part(out, report.all, columns);
-    }
-    if (report.all.tests != 0)
-        write_students(out, report);
+    for (text_section write : text_sections)
+        write(out, report, columns);
     out.write();
 }
