@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -47,12 +48,12 @@ bool read_chunk(record_reader& file, std::uint64_t chunk, std::size_t worker, co
     return true;
 }
 
-void run_worker(std::size_t worker, chunk_turns& shared, const chunk_work& work,
+void run_worker(std::size_t worker, std::size_t workers, chunk_turns& shared, const chunk_work& work,
                 const std::function<void(std::size_t)>& in_order)
 {
     record_reader file;
     const bool opened = file.open_to_read();
-    for (std::uint64_t chunk = worker;; chunk += worker_count()) {
+    for (std::uint64_t chunk = worker;; chunk += workers) {
         {
             const std::lock_guard<std::mutex> hold(shared.lock);
             if (chunk > shared.last)
@@ -98,9 +99,14 @@ reading read_record_chunks(const chunk_work& work, const std::function<void(std:
             return shared.outcome;
         }
     }
+    // No more workers than chunks: a small file is one worker's.
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(record_file_path(), unknown);
+    const std::uint64_t chunks = unknown ? worker_count() : size / (chunk_records * record_size) + 1;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(worker_count(), chunks));
     std::vector<std::jthread> workers;
-    for (std::size_t worker = 0; worker < worker_count(); ++worker)
-        workers.emplace_back(run_worker, worker, std::ref(shared), std::cref(work), std::cref(in_order));
+    for (std::size_t worker = 0; worker < count; ++worker)
+        workers.emplace_back(run_worker, worker, count, std::ref(shared), std::cref(work), std::cref(in_order));
     workers.clear();
     shared.outcome.ok = shared.outcome.failure.empty();
     return shared.outcome;

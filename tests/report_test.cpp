@@ -203,6 +203,16 @@ TEST_F(reports, csv_writes_every_number_as_its_own)
     expect_exported_rows(records);
 }
 
+// A file of several chunks, which workers of their own read at once:
+// the lines come in the file's order, each once.
+TEST_F(reports, csv_of_a_large_file_keeps_the_files_order)
+{
+    std::vector<stored_record> records;
+    for (int i = 0; i < 16000; ++i)
+        records.push_back({"p" + std::to_string(i % 7), i, i % 101, "c"});
+    expect_exported_rows(records);
+}
+
 // An empty file still gives the header, so that a spreadsheet knows the
 // columns.
 TEST_F(reports, csv_of_an_empty_file_is_its_header)
