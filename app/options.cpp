@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -22,7 +22,6 @@ struct known_option {
     void (*apply)(options& chosen, std::string_view value);
     std::span<const std::string_view> values = {}; // the values it takes; empty: any
     std::span<const command> repeats_for = {};     // the commands for which it may be given again
-    std::string_view repeats_with = {};            // those commands' options, for the message
 };
 
 void set_command(options& chosen, command what)
@@ -38,8 +37,7 @@ constexpr command outputs[] = {command::export_records, command::report_text, co
 // Every option the program knows; the usage is made from this table too.
 constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
-     [](options& chosen, std::string_view value) { chosen.record_files.emplace_back(value); }, {}, outputs,
-     "--export or --report"},
+     [](options& chosen, std::string_view value) { chosen.record_files.emplace_back(value); }, {}, outputs},
     {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
     {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
@@ -106,9 +104,11 @@ parsed_options parse_options(std::span<char* const> arguments)
     };
 
     std::string action_shown; // the option that chose the action, for messages
-    std::string repeated;     // an option given again, for its message
-    const known_option* repeated_entry = nullptr;
-    std::vector<const known_option*> given;
+    // The second of two would silently win over the first; an option that
+    // its command takes more than once is known only at the end.
+    bool given[std::size(known_options)] = {};
+    const known_option* repeated = nullptr;
+    std::string repeated_shown;
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
         const known_option* entry = nullptr;
@@ -143,6 +143,14 @@ parsed_options parse_options(std::span<char* const> arguments)
             return fail("unexpected argument '" + std::string(word) + "'");
         }
 
+        if (std::exchange(given[entry - std::begin(known_options)], true)) {
+            if (entry->repeats_for.empty())
+                return fail("option '" + shown + "' is given more than once");
+            if (repeated == nullptr) {
+                repeated = entry;
+                repeated_shown = shown;
+            }
+        }
         if (entry->takes == argument::optional && has_value && !takes_value(*entry, value))
             return fail("option '" + shown + "' takes " + listed(entry->values).append(", not '").append(value).append("'"));
         if (entry->takes == argument::required && !has_value) {
@@ -152,11 +160,6 @@ parsed_options parse_options(std::span<char* const> arguments)
         }
         if (entry->takes == argument::required && value.empty())
             return fail("option '" + shown + "' needs an argument");
-        if (std::ranges::find(given, entry) != given.end() && repeated_entry == nullptr) {
-            repeated_entry = entry;
-            repeated = shown;
-        }
-        given.push_back(entry);
         const command before = parsed.chosen.what;
         entry->apply(parsed.chosen, value);
         // Two actions in one run would leave one of them undone.
@@ -166,10 +169,9 @@ parsed_options parse_options(std::span<char* const> arguments)
             action_shown = shown;
     }
     // Known only at the end, as the command may come after the option.
-    if (repeated_entry != nullptr && !ends_parsing(parsed.chosen)
-        && std::ranges::find(repeated_entry->repeats_for, parsed.chosen.what) == repeated_entry->repeats_for.end())
-        return fail("option '" + repeated + "' can be given more than once only with "
-                    + std::string(repeated_entry->repeats_with));
+    if (repeated != nullptr && !ends_parsing(parsed.chosen)
+        && std::ranges::find(repeated->repeats_for, parsed.chosen.what) == repeated->repeats_for.end())
+        return fail("option '" + repeated_shown + "' is given more than once");
     return parsed;
 }
 

@@ -47,6 +47,6 @@ std::string file_of(const std::vector<stored_record>& records);
 // not a whole number of 208-byte records, each word ended by a zero byte.
 std::optional<std::vector<stored_record>> parse_records(const std::string& file);
 
-// The file as the old program's text stream wrote `records`: each 0A as
-// 0D 0A.
+// The file as the old program's text stream wrote `records`: every 0A
+// as 0D 0A.
 std::string text_mode(const std::string& records);
