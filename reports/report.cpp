@@ -64,7 +64,7 @@ std::vector<student_row> student_rows_of(const report_data& report)
     std::vector<student_row> rows;
     for (const file_results& file : report.files)
         std::ranges::transform(file.results.students, std::back_inserter(rows), [&](const student_results& student) {
-            return student_row{report.several() ? &file.name : nullptr, &student};
+            return student_row{several_files(report) ? &file.name : nullptr, &student};
         });
     return rows;
 }
@@ -115,7 +115,7 @@ std::vector<std::string> warnings_of(const report_data& report)
 {
     std::vector<std::string> warnings;
     for (const file_results& file : report.files)
-        warn_of_file(warnings, file, report.several(), report.words);
+        warn_of_file(warnings, file, several_files(report), report.words);
     return warnings;
 }
 

@@ -190,7 +190,7 @@ void write_part(std::string& page, const page_text& say, const class_results& re
 void write_students(std::string& page, const page_text& say, const report_data& report)
 {
     page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr><th></th>";
-    if (report.several())
+    if (several_files(report))
         page += "<th>" + say.heading(label::file) + "</th>";
     for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean})
         page += "<th class=\"n\">" + say.heading(name) + "</th>";
@@ -227,7 +227,7 @@ void write_head(std::string& page, const page_text& say, const report_data& repo
             + say(label::class_report) + "</title>\n";
     page += page_style;
     page += "<h1>" + say(label::class_report) + "</h1>\n";
-    if (!report.several())
+    if (!several_files(report))
         page += "<p class=\"file\">" + say(label::record_file) + say(label::colon)
                 + escaped(shown_word(report.files.front().name)) + "</p>\n";
     const std::vector<std::string> warnings = warnings_of(report);
@@ -243,7 +243,7 @@ void write_head(std::string& page, const page_text& say, const report_data& repo
 // one file.
 void write_parts(std::string& page, const page_text& say, const report_data& report)
 {
-    if (!report.several()) {
+    if (!several_files(report)) {
         write_part(page, say, report.all);
         return;
     }

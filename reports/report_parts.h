@@ -25,8 +25,12 @@ struct report_data {
     language words = language::english;
     std::vector<file_results> files; // in the order given
     class_results all;               // of every file together
-    bool several() const { return files.size() > 1; }
 };
+
+inline bool several_files(const report_data& report)
+{
+    return report.files.size() > 1;
+}
 
 // A warning for the head of the report, in UTF-8 (words as shown_word
 // gives them).

@@ -158,7 +158,7 @@ row row_of(const student_row& each)
 void write_students(console_text& out, const report_data& report)
 {
     std::vector<row> rows = {{false,
-                              report.several() ? out(label::file) : "",
+                              several_files(report) ? out(label::file) : "",
                               {out(label::number), out(label::tests_column), out(label::best), out(label::latest),
                                out(label::mean)},
                               out(label::rank),
@@ -188,7 +188,7 @@ void write_students(console_text& out, const report_data& report)
     out.heading(label::students_heading);
     for (const row& each : rows) {
         std::string line = each.below_pass ? "*" : " ";
-        if (report.several())
+        if (several_files(report))
             line += " " + left(each.file, file_width) + " ";
         for (std::size_t i = 0; i < widths.size(); ++i)
             line += "  " + right(each.figures[i], widths[i]);
@@ -203,7 +203,7 @@ void write_students(console_text& out, const report_data& report)
 void write_head(console_text& out, const report_data& report, int)
 {
     out.line(out(label::class_report));
-    if (!report.several())
+    if (!several_files(report))
         out.figure_line(label::record_file, shown_word(report.files.front().name));
     const std::vector<std::string> warnings = warnings_of(report);
     if (warnings.empty())
@@ -218,7 +218,7 @@ void write_head(console_text& out, const report_data& report, int)
 // one file.
 void write_parts(console_text& out, const report_data& report, int columns)
 {
-    if (!report.several()) {
+    if (!several_files(report)) {
         if (!warnings_of(report).empty())
             out.line();
         write_part(out, report.all, columns);
