@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -210,10 +211,15 @@ int read_byte(int timeout_ms)
     }
 }
 
+// The rest of a character of the console's encoding that `lead` begins.
 void take_character_tail(int lead)
 {
-    int tail = character_tail_length(static_cast<unsigned char>(lead));
-    while (tail-- > 0 && read_byte(follow_ms) >= 0) {
+    std::string character(1, static_cast<char>(lead));
+    while (bytes_to_come(console_encoding(), character) > 0) {
+        const int byte = read_byte(follow_ms);
+        if (byte < 0)
+            return;
+        character += static_cast<char>(byte);
     }
 }
 

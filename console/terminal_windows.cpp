@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include <cstdio>
+#include <string>
 
 #include <conio.h>
 #include <windows.h>
@@ -76,8 +77,9 @@ void wait_for_key()
         _getch();
         return;
     }
-    for (int tail = character_tail_length(static_cast<unsigned char>(key)); tail > 0 && _kbhit(); --tail)
-        _getch();
+    std::string character(1, static_cast<char>(key));
+    while (bytes_to_come(console_encoding(), character) > 0 && _kbhit())
+        character += static_cast<char>(_getch());
 }
 
 int output_columns()
