@@ -27,7 +27,9 @@ text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise)
         name.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
     if (name == "UTF-8")
         return text_encoding::utf8;
-    if (name == "GBK" || name == "GB2312" || name == "GB18030")
+    if (name == "GB18030")
+        return text_encoding::gb18030;
+    if (name == "GBK" || name == "GB2312")
         return text_encoding::gbk;
     return otherwise;
 }
@@ -37,7 +39,9 @@ void choose_console_encoding()
 #ifdef _WIN32
     // The console's code page is left as it is found; only the texts follow it.
     const UINT page = GetConsoleOutputCP();
-    chosen = page == utf8_code_page ? text_encoding::utf8 : text_encoding::gbk;
+    chosen = page == utf8_code_page      ? text_encoding::utf8
+             : page == gb18030_code_page ? text_encoding::gb18030
+                                         : text_encoding::gbk;
 #else
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         chosen = build_default;

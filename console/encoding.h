@@ -8,7 +8,7 @@
 
 // Chooses the encoding from the locale's character type (LC_ALL,
 // LC_CTYPE, LANG), or on Windows from the console's output code page
-// (65001 UTF-8, any other GBK);
+// (65001 UTF-8, 54936 GB18030, any other GBK);
 // anything else gives the build's default. Numbers, messages and the
 // rest stay as in the C locale. Call it once, before the first text.
 void choose_console_encoding();
@@ -17,6 +17,6 @@ void choose_console_encoding();
 text_encoding console_encoding();
 
 // The texts for a locale's codeset name (nl_langinfo(CODESET)), in any
-// case: UTF-8, or GBK for GBK, GB2312 and GB18030; `otherwise` for any
+// case: UTF-8, GB18030, or GBK for GBK and GB2312; `otherwise` for any
 // other.
 text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise);

@@ -123,6 +123,9 @@ std::string word_as_utf8(std::string_view word)
         if (byte < 0x80) {
             out += static_cast<char>(byte);
             ++at;
+        } else if (starts_gb18030_four(word.substr(at))
+                   && character_to_utf8(text_encoding::gb18030, word.data() + at, 4, out)) {
+            at += 4;
         } else if (at + 1 < word.size() && gbk_lead(byte) && gbk_trail(static_cast<unsigned char>(word[at + 1]))
                    && character_to_utf8(text_encoding::gbk, word.data() + at, 2, out)) {
             at += 2;

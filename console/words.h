@@ -11,7 +11,9 @@
 // the export and the history.
 
 // The word in UTF-8: as it is when it is UTF-8 already, otherwise read as
-// GBK, where a byte that starts no GBK character becomes U+FFFD.
+// GB18030: GBK's two-byte characters and GB18030's four-byte ones, where a
+// byte that starts no such character becomes U+FFFD. Only a word with a
+// four-byte character reads otherwise than as GBK.
 std::string word_as_utf8(std::string_view word);
 
 // UTF-8 text in `encoding`, with '?' for each character that it lacks
