@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/record_file.h"
+#include "console/terminal.h"
 #include "console/words.h"
 
 namespace {
@@ -20,7 +21,7 @@ public:
     void line(const std::string& utf8 = "") { put(utf8 + '\n'); }
     void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
     bool blocks() const { return encoding_ == text_encoding::utf8; }
-    void write() const { std::fputs(text_.c_str(), stdout); }
+    void write() const { put_text(text_); }
 
 private:
     text_encoding encoding_;

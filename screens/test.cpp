@@ -87,7 +87,7 @@ void read_student_information(student& record)
 {
     while (!take_student_information(record)) {
         drop_line();
-        std::puts(texts().ask_student_information);
+        put_line(texts().ask_student_information);
     }
 }
 
@@ -95,7 +95,7 @@ void read_student_information(student& record)
 void show_rank(int total)
 {
     std::puts("\n");
-    std::puts(texts().rank_heading);
+    put_line(texts().rank_heading);
     std::fputs(rank_word(total), stdout);
 }
 
@@ -109,11 +109,11 @@ void CS(int slot)
 
     record_appender file;
     if (!file.open()) {
-        std::puts(texts().cannot_open);
+        put_line(texts().cannot_open);
         std::exit(0);
     }
 
-    std::puts(texts().test_welcome);
+    put_line(texts().test_welcome);
     int total = 0;
     for (int number = 1; number <= question_count; ++number) {
         std::printf("this is the %d question\n", number);
@@ -125,7 +125,7 @@ void CS(int slot)
         std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
         std::fputs("\n\n", stdout);
     }
-    std::printf("%s%d\n", texts().total_heading, total);
+    print_text("%s%d\n", texts().total_heading, total);
     show_rank(total);
 
     // A run's eleventh and later tests have no slot of their own.
@@ -134,9 +134,9 @@ void CS(int slot)
     record = student{};
     record.score = total;
     std::fputs("\n\n", stdout);
-    std::puts(texts().ask_student_information);
+    put_line(texts().ask_student_information);
     read_student_information(record);
     if (!file.append_and_close(record))
-        std::puts(texts().cannot_write);
+        put_line(texts().cannot_write);
     std::putchar('\n');
 }
