@@ -1,7 +1,6 @@
 #include "console/terminal.h"
 
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,14 +335,6 @@ void put_line(const char* text)
 void put_text(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-void print_text(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
 }
 
 void flush_before_input()

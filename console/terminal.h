@@ -60,12 +60,11 @@ void set_colour(colour_pair colours);
 void reset_colours();
 
 // Write a text of the console's encoding (a screen's Chinese text, the
-// words of a record, a report) as puts, fputs and printf do. To a Windows
+// words of a record, a report) as puts and fputs do. To a Windows
 // console window it goes as the characters it stands for, so that it
 // reads right in every code page; to anything else as its bytes.
 void put_line(const char* text);
 void put_text(std::string_view text);
-void print_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Shows everything written so far, before the program waits for a line
 // of typed input.

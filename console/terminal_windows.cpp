@@ -1,7 +1,6 @@
 #include "console/terminal.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -132,24 +131,6 @@ void put_text(std::string_view text)
             return;
         at += length;
     }
-}
-
-void print_text(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    if (!output_console()) {
-        std::vprintf(format, arguments);
-        va_end(arguments);
-        return;
-    }
-    std::va_list again;
-    va_copy(again, arguments);
-    std::string text(static_cast<std::size_t>(std::max(std::vsnprintf(nullptr, 0, format, arguments), 0)), '\0');
-    va_end(arguments);
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    put_text(text);
 }
 
 void flush_before_input()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "records/record_file.h"
@@ -75,7 +76,8 @@ bool offer(const std::vector<student>& records)
         put_line(texts().offer_student);
         if (accepted()) {
             put_line(texts().student_shown);
-            print_text("%s\t%d\t%s\t%d", record.text1, record.number, record.text2, record.score);
+            put_text(std::string(record.text1) + '\t' + std::to_string(record.number) + '\t' + record.text2 + '\t'
+                     + std::to_string(record.score));
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <optional>
 
@@ -125,7 +126,7 @@ void CS(int slot)
         std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
         std::fputs("\n\n", stdout);
     }
-    print_text("%s%d\n", texts().total_heading, total);
+    put_text(texts().total_heading + std::to_string(total) + '\n');
     show_rank(total);
 
     // A run's eleventh and later tests have no slot of their own.

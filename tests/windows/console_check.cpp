@@ -236,7 +236,7 @@ void texts_by_code_page()
         // typed in this console (电脑 in its encoding) among numbers.
         put_line(texts().rank_heading);
         const char* word = page.encoding == text_encoding::utf8 ? "\xE7\x94\xB5\xE8\x84\x91" : "\xB5\xE7\xC4\xD4";
-        print_text("%s\t%d", word, 4711);
+        put_text(std::string(word) + "\t4711");
         wchar_t shown[3] = {};
         DWORD got = 0;
         ReadConsoleOutputCharacterW(screen, shown, 2, COORD{0, 0}, &got);
