@@ -9,6 +9,7 @@
 
 #include "quiz/question.h"
 #include "quiz/rank.h"
+#include "records/kept_records.h"
 #include "records/record_file.h"
 #include "records/student.h"
 #include "console/input.h"
@@ -137,7 +138,11 @@ void CS(int slot)
     std::fputs("\n\n", stdout);
     put_line(texts().ask_student_information);
     read_student_information(record);
-    if (!file.append_and_close(record))
+    const append_result appended = file.append_and_close(record);
+    if (appended != append_result::written)
         put_line(texts().cannot_write);
+    if (appended == append_result::kept_aside)
+        std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path().c_str(),
+                    kept_records_path().c_str(), record_file_path().c_str());
     std::putchar('\n');
 }

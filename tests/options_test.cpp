@@ -79,7 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"two_outputs_at_once", {"--export", "--report=html"}, 1, "",
                                  "sumdrill: option '--report' can't be used with '--export'\n" + usage},
                     command_line{"export_then_import", {"--export", "--import=old.txt"}, 1, "",
-                                 "sumdrill: option '--import' can't be used with '--export'\n" + usage}),
+                                 "sumdrill: option '--import' can't be used with '--export'\n" + usage},
+                    command_line{"file_named_empty", {"-f", ""}, 1, "",
+                                 "sumdrill: option '-f' needs an argument\n" + usage},
+                    command_line{"file_named_empty_joined", {"--file="}, 1, "",
+                                 "sumdrill: option '--file' needs an argument\n" + usage},
+                    // The second of two must not quietly win over the first.
+                    command_line{"file_twice", {"-f", "a.txt", "-f", "b.txt"}, 1, "",
+                                 "sumdrill: option '-f' is given more than once\n" + usage},
+                    command_line{"file_twice_short_then_long", {"-fa.txt", "--file=b.txt"}, 1, "",
+                                 "sumdrill: option '--file' is given more than once\n" + usage},
+                    command_line{"import_twice", {"--import=a.old", "--import=b.old"}, 1, "",
+                                 "sumdrill: option '--import' is given more than once\n" + usage},
+                    command_line{"export_twice", {"--export", "--export"}, 1, "",
+                                 "sumdrill: option '--export' is given more than once\n" + usage},
+                    command_line{"report_twice_in_two_formats", {"--report", "--report=html"}, 1, "",
+                                 "sumdrill: option '--report' is given more than once\n" + usage}),
     case_name);
 
 // The choice of the record file, and the menu as without arguments.
