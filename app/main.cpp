@@ -142,6 +142,9 @@ int main(int argc, char** argv)
         return print_report(report_format::html, chosen.record_files, report_columns());
     case command::import_records:
         return import_command(chosen.old_file);
+    case command::reset_colours:
+        reset_colours();
+        return 0;
     case command::menu:
         break;
     }

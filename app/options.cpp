@@ -50,6 +50,8 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
     {'V', argument::none, "version", "", "print the version and exit",

@@ -15,6 +15,7 @@ enum class command {
     report_text,    // the class report in the console
     report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
+    reset_colours,  // the terminal's own colours back
 };
 
 struct options {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/encoding.h"
+#include "console/terminal.h"
 #include "console/words.h"
 
 namespace {
@@ -16,12 +17,12 @@ namespace {
 // teacher's language.
 class console_text {
 public:
-    console_text(text_encoding console, language words) : gbk_(console == text_encoding::gbk), words_(words) {}
+    console_text(text_encoding console, language words) : encoding_(console), words_(words) {}
 
     void line(const std::string& utf8 = "") { put(utf8 + '\n'); }
-    void put(const std::string& utf8) { text_ += gbk_ ? utf8_as_gbk(utf8) : utf8; }
-    bool blocks() const { return !gbk_; }
-    void write() const { std::fputs(text_.c_str(), stdout); }
+    void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
+    bool blocks() const { return encoding_ == text_encoding::utf8; }
+    void write() const { put_text(text_); }
 
     std::string operator()(label which, std::initializer_list<std::string_view> values = {}) const
     {
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    bool gbk_;
+    text_encoding encoding_;
     language words_;
     std::string text_;
 };
