@@ -118,8 +118,8 @@ int main(int argc, char** argv)
     // would be imported again.
     if (chosen.what == command::menu || chosen.what == command::help || chosen.what == command::version)
         check_output_at_exit();
-    if (!chosen.record_file.empty())
-        use_record_file(chosen.record_file);
+    if (!chosen.record_files.empty())
+        use_record_file(chosen.record_files.front());
     const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
                                || chosen.what == command::report_html;
     if (writes_output && started_without_output()) {
@@ -135,13 +135,16 @@ int main(int argc, char** argv)
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
     case command::export_records:
-        return export_records();
+        return export_records(chosen.record_files);
     case command::report_text:
-        return print_report(report_format::text, console_encoding(), report_columns());
+        return print_report(report_format::text, chosen.record_files, report_columns());
     case command::report_html:
-        return print_report(report_format::html, console_encoding(), report_columns());
+        return print_report(report_format::html, chosen.record_files, report_columns());
     case command::import_records:
         return import_command(chosen.old_file);
+    case command::reset_colours:
+        reset_colours();
+        return 0;
     case command::menu:
         break;
     }

@@ -21,6 +21,7 @@ struct known_option {
     std::string_view help;
     void (*apply)(options& chosen, std::string_view value);
     std::span<const std::string_view> values = {}; // the values it takes; empty: any
+    std::span<const command> repeats_for = {};     // the commands for which it may be given again
 };
 
 void set_command(options& chosen, command what)
@@ -30,10 +31,13 @@ void set_command(options& chosen, command what)
 
 constexpr std::string_view report_formats[] = {"text", "html"};
 
+// The teachers' outputs take several record files, one class each.
+constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
+
 // Every option the program knows; the usage is made from this table too.
 constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
-     [](options& chosen, std::string_view value) { chosen.record_file = value; }},
+     [](options& chosen, std::string_view value) { chosen.record_files.emplace_back(value); }, {}, outputs},
     {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
     {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
@@ -46,6 +50,8 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
     {'V', argument::none, "version", "", "print the version and exit",
@@ -126,8 +132,11 @@ parsed_options parse_options(std::span<char* const> arguments)
     };
 
     std::string action_shown; // the option that chose the action, for messages
-    // The second of two would silently win over the first.
+    // The second of two would silently win over the first; an option that
+    // its command takes more than once is known only at the end.
     bool given[std::size(known_options)] = {};
+    const known_option* repeated = nullptr;
+    std::string repeated_shown;
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
         const known_option* entry = nullptr;
@@ -162,8 +171,14 @@ parsed_options parse_options(std::span<char* const> arguments)
             return fail("unexpected argument '" + std::string(word) + "'");
         }
 
-        if (std::exchange(given[entry - std::begin(known_options)], true))
-            return fail("option '" + shown + "' is given more than once");
+        if (std::exchange(given[entry - std::begin(known_options)], true)) {
+            if (entry->repeats_for.empty())
+                return fail("option '" + shown + "' is given more than once");
+            if (repeated == nullptr) {
+                repeated = entry;
+                repeated_shown = shown;
+            }
+        }
         if (entry->takes == argument::optional && has_value && !takes_value(*entry, value))
             return fail("option '" + shown + "' takes " + listed(entry->values).append(", not '").append(value).append("'"));
         if (entry->takes == argument::required && !has_value) {
@@ -181,6 +196,10 @@ parsed_options parse_options(std::span<char* const> arguments)
         if (parsed.chosen.what != before)
             action_shown = shown;
     }
+    // Known only at the end, as the command may come after the option.
+    if (repeated != nullptr && !ends_parsing(parsed.chosen)
+        && std::ranges::find(repeated->repeats_for, parsed.chosen.what) == repeated->repeats_for.end())
+        return fail("option '" + repeated_shown + "' is given more than once");
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 // What the command line asks for. Without arguments: the menu, on
 // date.txt in the current folder.
@@ -14,11 +15,12 @@ enum class command {
     report_text,    // the class report in the console
     report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
+    reset_colours,  // the terminal's own colours back
 };
 
 struct options {
     command what = command::menu;
-    std::string record_file; // empty: the default
+    std::vector<std::string> record_files; // empty: the default; more than one only for the outputs
     std::string old_file;    // for import_records
 };
 

@@ -5,8 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(mingw_triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_triple}-gcc)
-set(CMAKE_CXX_COMPILER ${mingw_triple}-g++)
+# The posix-threads compilers, whose C++ runtime has std::thread (the
+# reports work on several cores).
+set(CMAKE_C_COMPILER ${mingw_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "console/terminal.h"
+
 namespace {
 
 // The C locale's whitespace, whatever the locale's character type: in
@@ -30,7 +32,7 @@ int skip_space(std::FILE* in)
 
 number_read read_number(std::FILE* in)
 {
-    std::fflush(stdout);
+    flush_before_input();
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, 0};
@@ -74,7 +76,7 @@ number_read read_number(std::FILE* in)
 
 word_read read_word(std::size_t limit, std::FILE* in)
 {
-    std::fflush(stdout);
+    flush_before_input();
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, {}};

@@ -61,6 +61,7 @@ record() {
     record GBK 杨磊 20260406 71 四班
     record UTF-8 王芳 20260401 85 四班
     record UTF-8 Tom 20260411 93 四班
+    record UTF-8 李娜 20260405 52 四班
 } >"$work/4b.dat"
 
 (cd "$work" && "$program" -f 4b.dat --report=html >report.html)
@@ -68,7 +69,7 @@ sandbox=()
 [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
 timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --user-data-dir="$work/profile" "${sandbox[@]}" \
-    --window-size=900,1500 --screenshot="$work/report.png" "file://$work/report.html" \
+    --window-size=900,1800 --screenshot="$work/report.png" "file://$work/report.html" \
     >"$work/chromium.log" 2>&1 || { cat "$work/chromium.log" >&2; exit 1; }
 # Only as tall as the page: the empty bottom of the window goes.
 convert "$work/report.png" -trim -bordercolor white -border 24 "$out"

@@ -1,6 +1,11 @@
 #pragma once
 
-// Writes every whole record of the record file, oldest first, to standard
-// output as CSV for a spreadsheet, and returns the exit status: 1 when the
-// file could not be read, 0 otherwise.
-int export_records();
+#include <span>
+#include <string>
+
+// Writes every whole record of the record files, oldest first, one file
+// after another, to standard output as CSV for a spreadsheet, and returns
+// the exit status: 1 when a file could not be read, 0 otherwise. With no
+// files, the record file in use; with more than one, each line ends with
+// its file's name.
+int export_records(std::span<const std::string> files);

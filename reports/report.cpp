@@ -1,11 +1,12 @@
 #include "reports/report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <iterator>
 
-#include "reports/report_parts.h"
 #include "console/words.h"
+#include "records/record_file.h"
+#include "reports/report_parts.h"
 
 std::array<band, band_count> bands_of(const class_results& results)
 {
@@ -31,14 +32,21 @@ std::array<std::uint64_t, std::size(ranks)> ranks_of(const class_results& result
     return counts;
 }
 
-std::string figure(double value)
+std::string one_decimal(std::int64_t dividend, std::int64_t divisor)
 {
-    char text[32];
-    if (value == std::floor(value))
-        std::snprintf(text, sizeof text, "%.0f", value);
-    else
-        std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    // In tenths: (10 × dividend + divisor / 2) / divisor, kept whole, for
+    // the size of the quotient; a negative one is rounded as its size is.
+    const bool negative = (dividend < 0) != (divisor < 0);
+    const auto size = [](std::int64_t n) { return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n); };
+    const std::uint64_t tenths = (20 * size(dividend) + size(divisor)) / (2 * size(divisor));
+    return (negative && tenths != 0 ? "-" : "") + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string latest_rank(const student_results& student)
+{
+    if (student.latest < lowest_score || student.latest > highest_score)
+        return "-";
+    return rank_word(student.latest);
 }
 
 std::string shown_word(std::string_view stored)
@@ -51,15 +59,88 @@ std::string shown_word(std::string_view stored)
     return shown;
 }
 
-int print_report(report_format format, text_encoding console, int columns)
+std::vector<student_row> student_rows_of(const report_data& report)
 {
-    class_results results;
-    const reading outcome = read_class_results(results);
-    if (outcome.ok) {
-        if (format == report_format::html)
-            write_html_report(results);
-        else
-            write_text_report(results, console, columns);
+    std::vector<student_row> rows;
+    for (const file_results& file : report.files)
+        std::ranges::transform(file.results.students, std::back_inserter(rows), [&](const student_results& student) {
+            return student_row{several_files(report) ? &file.name : nullptr, &student};
+        });
+    return rows;
+}
+
+namespace {
+
+std::string tests_of(const first_word& word, language words)
+{
+    const std::string shown = shown_word(word.word);
+    if (word.tests == 1)
+        return text_of(label::word_one_test, words, {shown});
+    return text_of(label::word_tests, words, {shown, std::to_string(word.tests)});
+}
+
+// The command that reads an old program's file as it was meant.
+std::string import_command(const std::string& name)
+{
+    return "sumdrill --file=" + name + ".imported --import=" + name;
+}
+
+// The warnings of one file: one that looks like the old program's, and
+// the student numbers that more than one first word took.
+void warn_of_file(std::vector<std::string>& warnings, const file_results& file, bool several, language words)
+{
+    // With several files, which file a student number is in.
+    const std::string in_file = several ? shown_word(file.name) + text_of(label::colon, words) : "";
+    const class_results& results = file.results;
+    if (results.translated != 0) {
+        std::string warning = text_of(label::old_file, words, {shown_word(file.name), std::to_string(results.translated),
+                                                               std::to_string(results.outside)});
+        if (file.short_tail != 0)
+            warning += text_of(label::old_file_tail, words, {std::to_string(file.short_tail)});
+        warnings.push_back(warning + text_of(label::old_file_import, words, {shown_word(import_command(file.name))}));
     }
-    return finish_report(outcome);
+    for (const student_results& student : results.students) {
+        if (student.first_words.size() < 2)
+            continue;
+        std::string list;
+        for (const first_word& word : student.first_words)
+            list += (list.empty() ? "" : text_of(label::list_separator, words)) + tests_of(word, words);
+        warnings.push_back(in_file + text_of(label::several_words, words, {std::to_string(student.number), list}));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> warnings_of(const report_data& report)
+{
+    std::vector<std::string> warnings;
+    for (const file_results& file : report.files)
+        warn_of_file(warnings, file, several_files(report), report.words);
+    return warnings;
+}
+
+int print_report(report_format format, std::span<const std::string> files, int columns)
+{
+    report_data report;
+    report.words = language_of_messages();
+    const std::vector<std::string> names = files.empty() ? std::vector<std::string>{record_file_path()}
+                                                         : std::vector<std::string>(files.begin(), files.end());
+    int status = 0;
+    for (const std::string& name : names) {
+        use_record_file(name);
+        file_results file{name, {}, 0};
+        const reading outcome = read_class_results(file.results);
+        // The file's own note on standard error, before the report.
+        status = std::max(status, finish_report(outcome));
+        if (!outcome.ok)
+            return status;
+        file.short_tail = outcome.short_tail;
+        add_results(report.all, file.results);
+        report.files.push_back(std::move(file));
+    }
+    if (format == report_format::html)
+        write_html_report(report);
+    else
+        write_text_report(report, columns);
+    return std::max(status, finish_report(reading{true, {}, 0}));
 }

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "console/encoding.h"
+#include <span>
+#include <string>
 
 enum class report_format {
     text, // for the terminal or a pipe, in the console's encoding
     html, // one page, UTF-8, for a browser or the printer
 };
 
-// Writes the class report of the record file to standard output and
-// returns the exit status: 1 when the file could not be read, 0 otherwise
-// (an empty file too). A text report's chart fits in `columns`.
-int print_report(report_format format, text_encoding console, int columns);
+// Writes the class report of the record files to standard output (with
+// no files, of the record file in use), in the language of the locale's
+// messages, and returns the exit status: 1 when a file could not be read,
+// 0 otherwise (an empty file too). A text report's chart fits in
+// `columns`.
+int print_report(report_format format, std::span<const std::string> files, int columns);

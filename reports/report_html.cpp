@@ -5,19 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "records/record_file.h"
+#include "console/words.h"
 
 namespace {
 
 // The page is for the screen and for A4 paper alike; it needs nothing
 // but itself: no script, no file or font from elsewhere.
-constexpr std::string_view page_start = R"(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Class report</title>
-<style>
+constexpr std::string_view page_style = R"(<style>
 body { font-family: sans-serif; color: #1a1a1a; background: #fff; margin: 2em auto; max-width: 48em; padding: 0 1em; line-height: 1.4; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 1.6em; border-bottom: 1px solid #999; }
@@ -26,10 +20,13 @@ table { border-collapse: collapse; }
 th, td { padding: 0.25em 0.8em; border-bottom: 1px solid #ddd; text-align: left; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 .figures th { font-weight: normal; color: #444; }
-.outside { color: #a00000; }
+.outside, .warnings { color: #a00000; }
+h2.part { font-size: 1.4em; border-bottom: 2px solid #333; }
+td.mark { color: #a00000; font-weight: bold; padding-right: 0; }
 .students { width: 100%; }
 .students thead th { border-bottom: 2px solid #666; }
 .students td.w { overflow-wrap: anywhere; }
+.students th, .students td.rank { white-space: nowrap; }
 svg { width: 100%; max-width: 40em; height: auto; display: block; }
 svg .bar { fill: #2f6fb0; }
 svg text { font-family: sans-serif; font-size: 12px; fill: #1a1a1a; }
@@ -72,38 +69,69 @@ std::string cell(const std::string& text)
     return "<td class=\"n\">" + text + "</td>";
 }
 
-// The pupils' words are most often Chinese, which tells the browser which
-// glyphs to draw them with.
-std::string word_cell(const std::string& text)
+// Han characters, which tell the browser to draw a word with Chinese
+// glyphs; any other word is drawn with the page's own.
+bool has_han(std::string_view utf8)
 {
-    return "<td class=\"w\" lang=\"zh\">" + text + "</td>";
+    bool han = false;
+    for_each_code_point(utf8, [&han](char32_t point) {
+        han = han || (point >= 0x3400 && point <= 0x4dbf) || (point >= 0x4e00 && point <= 0x9fff)
+              || (point >= 0xf900 && point <= 0xfaff) || (point >= 0x20000 && point <= 0x3134f);
+    });
+    return han;
 }
 
-void write_figures(std::string& page, const class_results& results)
+std::string word_cell(const std::string& shown)
+{
+    return std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\">" : ">") + escaped(shown) + "</td>";
+}
+
+// The page's words in the teacher's language.
+class page_text {
+public:
+    explicit page_text(language words) : words_(words) {}
+    std::string operator()(label which, std::initializer_list<std::string_view> values = {}) const
+    {
+        return escaped(text_of(which, words_, values));
+    }
+    // A column's heading: "Number".
+    std::string heading(label which) const
+    {
+        std::string text = (*this)(which);
+        if (words_ == language::english && !text.empty())
+            text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        return text;
+    }
+
+private:
+    language words_;
+};
+
+void write_figures(std::string& page, const page_text& say, const class_results& results)
 {
     page += "<table class=\"figures\">\n";
-    auto row = [&page](const char* name, const std::string& value) {
-        page += "<tr><th>" + std::string(name) + "</th>" + cell(value) + "</tr>\n";
+    auto row = [&](label name, const std::string& value) {
+        page += "<tr><th>" + say(name) + "</th>" + cell(value) + "</tr>\n";
     };
-    row("Tests", std::to_string(results.tests));
-    row("Students", std::to_string(results.students.size()));
+    row(label::tests, std::to_string(results.tests));
+    row(label::students, std::to_string(results.students.size()));
     const score_figures figures = figures_of(results);
     if (figures.count != 0) {
-        row("Lowest score", std::to_string(figures.lowest));
-        row("Median score", figure(figures.median));
-        row("Mean score", figure(figures.mean));
-        row("Highest score", std::to_string(figures.highest));
+        row(label::lowest_score, std::to_string(figures.lowest));
+        row(label::median_score, one_decimal(figures.middles, 2));
+        row(label::mean_score, one_decimal(figures.total, static_cast<std::int64_t>(figures.count)));
+        row(label::highest_score, std::to_string(figures.highest));
     }
     page += "</table>\n";
     if (results.outside != 0)
-        page += "<p class=\"outside\">Scores outside 0&ndash;100: " + std::to_string(results.outside)
-                + " (left out of the figures, ranks and chart)</p>\n";
+        page += "<p class=\"outside\">" + say(label::outside) + say(label::colon) + std::to_string(results.outside)
+                + say(label::outside_left_out) + "</p>\n";
 }
 
-void write_ranks(std::string& page, const class_results& results)
+void write_ranks(std::string& page, const page_text& say, const class_results& results)
 {
     const auto counts = ranks_of(results);
-    page += "<h2>Ranks</h2>\n<table class=\"ranks\">\n";
+    page += "<h2>" + say(label::ranks) + "</h2>\n<table class=\"ranks\">\n";
     for (std::size_t i = 0; i < counts.size(); ++i)
         page += "<tr><th>" + std::string(ranks[i].word) + "</th>" + cell(std::to_string(counts[i])) + "</tr>\n";
     page += "</table>\n";
@@ -118,69 +146,134 @@ constexpr int plot_bottom = 220;
 constexpr int slot = (chart_width - 2 * plot_left) / band_count;
 constexpr int bar_width = slot * 3 / 4;
 
-void write_chart(std::string& page, const class_results& results)
+void write_chart(std::string& page, const page_text& say, const class_results& results)
 {
     const auto bands = bands_of(results);
     std::uint64_t most = 1;
     for (const band& each : bands)
         most = std::max(most, each.tests);
 
-    page += "<h2>Scores</h2>\n";
+    page += "<h2>" + say(label::scores) + "</h2>\n";
     page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
-            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"Tests by band of scores\">\n";
+            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"" + say(label::chart_title) + "\">\n";
     for (int i = 0; i < band_count; ++i) {
         const band& each = bands[i];
-        const std::string label = each.from == each.to ? std::to_string(each.from)
-                                                       : std::to_string(each.from) + "&ndash;" + std::to_string(each.to);
+        const std::string name = each.from == each.to ? std::to_string(each.from)
+                                                      : std::to_string(each.from) + "&ndash;" + std::to_string(each.to);
         const auto height = static_cast<int>(each.tests * (plot_bottom - plot_top) / most);
         const int x = plot_left + i * slot + (slot - bar_width) / 2;
         const int middle = x + bar_width / 2;
         page += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(plot_bottom - height)
                 + "\" width=\"" + std::to_string(bar_width) + "\" height=\"" + std::to_string(height) + "\"><title>"
-                + label + ": " + std::to_string(each.tests) + "</title></rect>\n";
+                + name + ": " + std::to_string(each.tests) + "</title></rect>\n";
         page += "<text x=\"" + std::to_string(middle) + "\" y=\"" + std::to_string(plot_bottom - height - 6)
                 + "\" text-anchor=\"middle\">" + std::to_string(each.tests) + "</text>\n";
         page += "<text x=\"" + std::to_string(middle) + "\" y=\"" + std::to_string(plot_bottom + 18)
-                + "\" text-anchor=\"middle\">" + label + "</text>\n";
+                + "\" text-anchor=\"middle\">" + name + "</text>\n";
     }
     page += "<line class=\"axis\" x1=\"" + std::to_string(plot_left) + "\" y1=\"" + std::to_string(plot_bottom)
             + "\" x2=\"" + std::to_string(chart_width - plot_left) + "\" y2=\"" + std::to_string(plot_bottom)
             + "\"/>\n</svg>\n";
 }
 
-void write_students(std::string& page, const class_results& results)
+void write_part(std::string& page, const page_text& say, const class_results& results)
 {
-    page += "<h2>Students</h2>\n<table class=\"students\">\n<thead><tr><th class=\"n\">Number</th>"
-            "<th class=\"n\">Tests</th><th class=\"n\">Best</th><th class=\"n\">Latest</th><th class=\"n\">Mean</th>"
-            "<th>First word</th><th>Second word</th></tr></thead>\n<tbody>\n";
-    for (const student_results& student : results.students) {
-        page += "<tr>" + cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
+    if (results.tests == 0) {
+        page += "<p>" + say(label::no_tests) + "</p>\n";
+        return;
+    }
+    write_figures(page, say, results);
+    write_ranks(page, say, results);
+    write_chart(page, say, results);
+}
+
+void write_students(std::string& page, const page_text& say, const report_data& report)
+{
+    page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr><th></th>";
+    if (several_files(report))
+        page += "<th>" + say.heading(label::file) + "</th>";
+    for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean})
+        page += "<th class=\"n\">" + say.heading(name) + "</th>";
+    page += "<th>" + say.heading(label::rank) + "</th><th>" + say.heading(label::first_word) + "</th><th>"
+            + say.heading(label::second_word) + "</th></tr></thead>\n<tbody>\n";
+    bool any_below = false;
+    for (const student_row& row : student_rows_of(report)) {
+        const student_results& student = *row.student;
+        const bool below = student.latest < pass_score;
+        any_below = any_below || below;
+        page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
+        if (row.file)
+            page += word_cell(shown_word(*row.file));
+        page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
                 + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
-                + cell(figure(mean_of(student))) + word_cell(escaped(shown_word(student.text1)))
-                + word_cell(escaped(shown_word(student.text2))) + "</tr>\n";
+                + cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests)))
+                + "<td class=\"rank\">" + latest_rank(student) + "</td>" + word_cell(shown_word(student.text1))
+                + word_cell(shown_word(student.text2)) + "</tr>\n";
         if (page.size() > 1 << 16) {
             std::fputs(page.c_str(), stdout);
             page.clear();
         }
     }
     page += "</tbody>\n</table>\n";
+    if (any_below)
+        page += "<p class=\"note\">" + say(label::below_pass) + "</p>\n";
 }
+
+void write_head(std::string& page, const page_text& say, const report_data& report)
+{
+    page += "<!DOCTYPE html>\n<html lang=\"" + std::string(report.words == language::chinese ? "zh" : "en")
+            + "\">\n<head>\n<meta charset=\"utf-8\">\n"
+              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
+            + say(label::class_report) + "</title>\n";
+    page += page_style;
+    page += "<h1>" + say(label::class_report) + "</h1>\n";
+    if (!several_files(report))
+        page += "<p class=\"file\">" + say(label::record_file) + say(label::colon)
+                + escaped(shown_word(report.files.front().name)) + "</p>\n";
+    const std::vector<std::string> warnings = warnings_of(report);
+    if (warnings.empty())
+        return;
+    page += "<h2>" + say(label::warnings) + "</h2>\n<ul class=\"warnings\">\n";
+    for (const std::string& warning : warnings)
+        page += "<li>" + escaped(warning) + "</li>\n";
+    page += "</ul>\n";
+}
+
+// The figures, ranks and chart of each file and of all of them, or of the
+// one file.
+void write_parts(std::string& page, const page_text& say, const report_data& report)
+{
+    if (!several_files(report)) {
+        write_part(page, say, report.all);
+        return;
+    }
+    for (const file_results& file : report.files) {
+        page += "<h2 class=\"part\">" + say(label::record_file) + say(label::colon) + escaped(shown_word(file.name))
+                + "</h2>\n";
+        write_part(page, say, file.results);
+    }
+    page += "<h2 class=\"part\">" + say(label::all_files) + "</h2>\n";
+    write_part(page, say, report.all);
+}
+
+void write_table(std::string& page, const page_text& say, const report_data& report)
+{
+    if (report.all.tests != 0)
+        write_students(page, say, report);
+}
+
+// The page's sections, in order: a section more is a function more.
+using page_section = void (*)(std::string& page, const page_text& say, const report_data& report);
+constexpr page_section page_sections[] = {write_head, write_parts, write_table};
 
 } // namespace
 
-void write_html_report(const class_results& results)
+void write_html_report(const report_data& report)
 {
-    std::string page(page_start);
-    page += "<h1>Class report</h1>\n<p class=\"file\">Record file: " + escaped(shown_word(record_file_path()))
-            + "</p>\n";
-    if (results.tests == 0) {
-        page += "<p>No tests in the file.</p>\n";
-    } else {
-        write_figures(page, results);
-        write_ranks(page, results);
-        write_chart(page, results);
-        write_students(page, results);
-    }
+    const page_text say(report.words);
+    std::string page;
+    for (page_section write : page_sections)
+        write(page, say, report);
     page += page_end;
     std::fputs(page.c_str(), stdout);
 }

@@ -5,12 +5,36 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quiz/rank.h"
-#include "console/encoding.h"
+#include "reports/labels.h"
 #include "reports/results.h"
 
 // What the text and the HTML report share.
+
+// One record file's results, under its name as the user gave it.
+struct file_results {
+    std::string name;
+    class_results results;
+    std::size_t short_tail = 0; // bytes of a piece shorter than a record at its end
+};
+
+// Everything a report shows.
+struct report_data {
+    language words = language::english;
+    std::vector<file_results> files; // in the order given
+    class_results all;               // of every file together
+};
+
+inline bool several_files(const report_data& report)
+{
+    return report.files.size() > 1;
+}
+
+// A warning for the head of the report, in UTF-8 (words as shown_word
+// gives them).
+std::vector<std::string> warnings_of(const report_data& report);
 
 // The chart's bands of scores: 0-9, 10-19, ..., 90-99, and 100 alone.
 inline constexpr int band_width = 10;
@@ -27,14 +51,27 @@ std::array<band, band_count> bands_of(const class_results& results);
 // Tests by rank word, in the order of `ranks`.
 std::array<std::uint64_t, std::size(ranks)> ranks_of(const class_results& results);
 
-// A figure as the reports show it: a whole number as it is, else one
-// decimal.
-std::string figure(double value);
+// The quotient to one decimal, rounded half up as a school rounds, from
+// the whole numbers themselves: one_decimal(289, 4) is "72.3".
+std::string one_decimal(std::int64_t dividend, std::int64_t divisor);
+
+// The lowest latest score that needs no word from the teacher.
+inline constexpr int pass_score = 60;
+
+// The rank word of a student's latest score; "-" for a score outside.
+std::string latest_rank(const student_results& student);
 
 // A stored word as UTF-8 fit to show: converted as the export converts it,
 // with U+FFFD for each control character, which would otherwise reach the
 // terminal or the page.
 std::string shown_word(std::string_view stored);
 
-void write_text_report(const class_results& results, text_encoding console, int columns);
-void write_html_report(const class_results& results);
+// A student's row, with the file it is from when the report has several.
+struct student_row {
+    const std::string* file; // nullptr: one file only
+    const student_results* student;
+};
+std::vector<student_row> student_rows_of(const report_data& report);
+
+void write_text_report(const report_data& report, int columns);
+void write_html_report(const report_data& report);

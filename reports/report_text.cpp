@@ -7,29 +7,46 @@
 #include <string>
 #include <vector>
 
-#include "records/record_file.h"
+#include "console/encoding.h"
+#include "console/terminal.h"
 #include "console/words.h"
 
 namespace {
 
-// A text that is to reach the console: in its encoding.
+// A text that is to reach the console: in its encoding, and in the
+// teacher's language.
 class console_text {
 public:
-    explicit console_text(text_encoding console) : gbk_(console == text_encoding::gbk) {}
+    console_text(text_encoding console, language words) : encoding_(console), words_(words) {}
 
     void line(const std::string& utf8 = "") { put(utf8 + '\n'); }
-    void put(const std::string& utf8) { text_ += gbk_ ? utf8_as_gbk(utf8) : utf8; }
-    bool blocks() const { return !gbk_; }
-    void write() const { std::fputs(text_.c_str(), stdout); }
+    void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
+    bool blocks() const { return encoding_ == text_encoding::utf8; }
+    void write() const { put_text(text_); }
+
+    std::string operator()(label which, std::initializer_list<std::string_view> values = {}) const
+    {
+        return text_of(which, words_, values);
+    }
+    // "Tests: 13"
+    void figure_line(label which, const std::string& value) { line((*this)(which) + (*this)(label::colon) + value); }
+    // "Ranks:"
+    void heading(label which)
+    {
+        const std::string colon = (*this)(label::colon);
+        line((*this)(which) + colon.substr(0, colon.find(' ')));
+    }
 
 private:
-    bool gbk_;
+    text_encoding encoding_;
+    language words_;
     std::string text_;
 };
 
-std::string right(const std::string& text, std::size_t width)
+std::string right(const std::string& utf8, std::size_t width)
 {
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+    const std::size_t shown = display_width(utf8);
+    return std::string(width > shown ? width - shown : 0, ' ') + utf8;
 }
 
 std::string left(const std::string& utf8, std::size_t width)
@@ -40,25 +57,24 @@ std::string left(const std::string& utf8, std::size_t width)
 
 void write_figures(console_text& out, const class_results& results)
 {
-    out.line("Tests: " + std::to_string(results.tests));
-    out.line("Students: " + std::to_string(results.students.size()));
+    out.figure_line(label::tests, std::to_string(results.tests));
+    out.figure_line(label::students, std::to_string(results.students.size()));
     const score_figures figures = figures_of(results);
     if (figures.count != 0) {
-        out.line("Lowest score: " + std::to_string(figures.lowest));
-        out.line("Median score: " + figure(figures.median));
-        out.line("Mean score: " + figure(figures.mean));
-        out.line("Highest score: " + std::to_string(figures.highest));
+        out.figure_line(label::lowest_score, std::to_string(figures.lowest));
+        out.figure_line(label::median_score, one_decimal(figures.middles, 2));
+        out.figure_line(label::mean_score, one_decimal(figures.total, static_cast<std::int64_t>(figures.count)));
+        out.figure_line(label::highest_score, std::to_string(figures.highest));
     }
     if (results.outside != 0)
-        out.line("Scores outside 0-100: " + std::to_string(results.outside)
-                 + " (left out of the figures, ranks and chart)");
+        out.figure_line(label::outside, std::to_string(results.outside) + out(label::outside_left_out));
 }
 
 void write_ranks(console_text& out, const class_results& results)
 {
     const auto counts = ranks_of(results);
     out.line();
-    out.line("Ranks:");
+    out.heading(label::ranks);
     for (std::size_t i = 0; i < counts.size(); ++i)
         out.line("  " + left(ranks[i].word, 10) + right(std::to_string(counts[i]), 6));
 }
@@ -92,72 +108,149 @@ void write_chart(console_text& out, const class_results& results, int columns)
     const std::uint64_t longest = room > used + 10 ? room - used : 10;
 
     out.line();
-    out.line("Scores:");
+    out.heading(label::scores);
     for (const band& each : bands) {
-        std::string label = each.from == each.to ? std::to_string(each.from)
-                                                 : std::to_string(each.from) + "-" + std::to_string(each.to);
+        std::string name = each.from == each.to ? std::to_string(each.from)
+                                                : std::to_string(each.from) + "-" + std::to_string(each.to);
         // At least a sliver for a band that has tests.
         std::uint64_t eighths = most == 0 ? 0 : (each.tests * longest * 8 + most / 2) / most;
         if (each.tests != 0)
             eighths = std::max<std::uint64_t>(eighths, out.blocks() ? 1 : 8);
         std::string drawn = bar(eighths, out.blocks());
-        out.line(right(label, 7) + "  " + drawn + (drawn.empty() ? "" : " ") + std::to_string(each.tests));
+        out.line(right(name, 7) + "  " + drawn + (drawn.empty() ? "" : " ") + std::to_string(each.tests));
     }
 }
 
-// The cells of a row: number, tests, best, latest and mean, right-aligned,
-// then the two words.
-using row = std::array<std::string, 7>;
-constexpr std::size_t figure_cells = 5;
-
-row row_of(const student_results& student)
+// The figures, ranks and chart of one file, or of all of them.
+void write_part(console_text& out, const class_results& results, int columns)
 {
-    return {std::to_string(student.number), std::to_string(student.tests), std::to_string(student.best),
-            std::to_string(student.latest), figure(mean_of(student)), shown_word(student.text1),
-            shown_word(student.text2)};
-}
-
-void write_students(console_text& out, const class_results& results)
-{
-    std::vector<row> rows = {{"number", "tests", "best", "latest", "mean", "first word", "second word"}};
-    rows.reserve(results.students.size() + 1);
-    std::ranges::transform(results.students, std::back_inserter(rows), row_of);
-
-    // A word wider than this only pushes its own row's second word along.
-    constexpr std::size_t widest_column = 30;
-    std::array<std::size_t, figure_cells> widths{};
-    std::size_t word_width = 0;
-    for (const row& each : rows) {
-        for (std::size_t i = 0; i < figure_cells; ++i)
-            widths[i] = std::max(widths[i], each[i].size());
-        word_width = std::min(widest_column, std::max(word_width, display_width(each[5])));
-    }
-
-    out.line();
-    out.line("Students:");
-    for (const row& each : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < figure_cells; ++i)
-            line += "  " + right(each[i], widths[i]);
-        out.line(line + "  " + left(each[5], word_width) + "  " + each[6]);
-    }
-}
-
-} // namespace
-
-void write_text_report(const class_results& results, text_encoding console, int columns)
-{
-    console_text out(console);
-    out.line("Class report");
-    out.line("Record file: " + shown_word(record_file_path()));
     if (results.tests == 0) {
-        out.line("No tests in the file.");
-        out.write();
+        out.line(out(label::no_tests));
         return;
     }
     write_figures(out, results);
     write_ranks(out, results);
     write_chart(out, results, columns);
-    write_students(out, results);
+}
+
+// The cells of a row: the file, when there are several; number, tests,
+// best, latest and mean, right-aligned; the rank word and the two words.
+struct row {
+    bool below_pass = false;
+    std::string file;
+    std::array<std::string, 5> figures;
+    std::string rank;
+    std::string text1;
+    std::string text2;
+};
+
+row row_of(const student_row& each)
+{
+    const student_results& s = *each.student;
+    return {s.latest < pass_score,
+            each.file ? shown_word(*each.file) : "",
+            {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best), std::to_string(s.latest),
+             one_decimal(s.total, static_cast<std::int64_t>(s.tests))},
+            latest_rank(s),
+            shown_word(s.text1),
+            shown_word(s.text2)};
+}
+
+void write_students(console_text& out, const report_data& report)
+{
+    std::vector<row> rows = {{false,
+                              several_files(report) ? out(label::file) : "",
+                              {out(label::number), out(label::tests_column), out(label::best), out(label::latest),
+                               out(label::mean)},
+                              out(label::rank),
+                              out(label::first_word),
+                              out(label::second_word)}};
+    const std::vector<student_row> students = student_rows_of(report);
+    rows.reserve(students.size() + 1);
+    std::ranges::transform(students, std::back_inserter(rows), row_of);
+
+    // A word wider than this only pushes its own row's second word along.
+    constexpr std::size_t widest_column = 30;
+    std::array<std::size_t, 5> widths{};
+    std::size_t file_width = 0;
+    std::size_t rank_width = 0;
+    std::size_t word_width = 0;
+    bool any_below = false;
+    for (const row& each : rows) {
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], display_width(each.figures[i]));
+        file_width = std::min(widest_column, std::max(file_width, display_width(each.file)));
+        rank_width = std::max(rank_width, display_width(each.rank));
+        word_width = std::min(widest_column, std::max(word_width, display_width(each.text1)));
+        any_below = any_below || each.below_pass;
+    }
+
+    out.line();
+    out.heading(label::students_heading);
+    for (const row& each : rows) {
+        std::string line = each.below_pass ? "*" : " ";
+        if (several_files(report))
+            line += " " + left(each.file, file_width) + " ";
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            line += "  " + right(each.figures[i], widths[i]);
+        out.line(line + "  " + left(each.rank, rank_width) + "  " + left(each.text1, word_width) + "  " + each.text2);
+    }
+    if (any_below) {
+        out.line();
+        out.line(out(label::below_pass));
+    }
+}
+
+void write_head(console_text& out, const report_data& report, int)
+{
+    out.line(out(label::class_report));
+    if (!several_files(report))
+        out.figure_line(label::record_file, shown_word(report.files.front().name));
+    const std::vector<std::string> warnings = warnings_of(report);
+    if (warnings.empty())
+        return;
+    out.line();
+    out.heading(label::warnings);
+    for (const std::string& warning : warnings)
+        out.line("  " + warning);
+}
+
+// The figures, ranks and chart of each file and of all of them, or of the
+// one file.
+void write_parts(console_text& out, const report_data& report, int columns)
+{
+    if (!several_files(report)) {
+        if (!warnings_of(report).empty())
+            out.line();
+        write_part(out, report.all, columns);
+        return;
+    }
+    for (const file_results& file : report.files) {
+        out.line();
+        out.figure_line(label::record_file, shown_word(file.name));
+        write_part(out, file.results, columns);
+    }
+    out.line();
+    out.line(out(label::all_files));
+    write_part(out, report.all, columns);
+}
+
+void write_table(console_text& out, const report_data& report, int)
+{
+    if (report.all.tests != 0)
+        write_students(out, report);
+}
+
+// The report's sections, in order: a section more is a function more.
+using text_section = void (*)(console_text& out, const report_data& report, int columns);
+constexpr text_section text_sections[] = {write_head, write_parts, write_table};
+
+} // namespace
+
+void write_text_report(const report_data& report, int columns)
+{
+    console_text out(console_encoding(), report.words);
+    for (text_section write : text_sections)
+        write(out, report, columns);
     out.write();
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 #include "records/record_file.h"
 #include "records/student.h"
@@ -22,109 +23,138 @@ int nth_score(const class_results& results, std::uint64_t n)
     return highest_score;
 }
 
-// The rows by student number: an open-addressing table of indices into
-// the rows, kept at most half full. A report looks a number up for every
-// record of the file; this costs a multiplication, where a std::unordered_map
-// costs a division and a node.
-class row_index {
-public:
-    explicit row_index(std::vector<student_results>& rows) : rows_(rows), slots_(1024, 0) {}
+bool holds_cr_lf(const unsigned char* record)
+{
+    for (std::size_t at = 0; at + 1 < record_size; ++at)
+        if (record[at] == '\r' && record[at + 1] == '\n')
+            return true;
+    return false;
+}
 
-    student_results& row_of(std::int32_t number)
-    {
-        for (std::size_t at = slot(number);; at = (at + 1) & (slots_.size() - 1)) {
-            const std::uint32_t held = slots_[at];
-            if (held == 0)
-                return add(at, number);
-            if (rows_[held - 1].number == number)
-                return rows_[held - 1];
-        }
-    }
+std::vector<first_word>::iterator find_first_word(std::vector<first_word>& words, std::string_view word)
+{
+    return std::ranges::find(words, word, &first_word::word);
+}
 
-private:
-    std::size_t slot(std::int32_t number) const
-    {
-        const std::uint32_t mixed = static_cast<std::uint32_t>(number) * 0x9e3779b1u;
-        return (static_cast<std::size_t>(mixed) * slots_.size()) >> 32;
-    }
+// Counts a test of the row's latest first word.
+void count_first_word(student_results& row, std::uint64_t at)
+{
+    auto found = find_first_word(row.first_words, row.text1);
+    if (found == row.first_words.end())
+        found = row.first_words.insert(found, first_word{row.text1, 0, at});
+    ++found->tests;
+}
 
-    student_results& add(std::size_t at, std::int32_t number)
-    {
-        rows_.emplace_back();
-        rows_.back().number = number;
-        slots_[at] = static_cast<std::uint32_t>(rows_.size());
-        if (rows_.size() * 2 > slots_.size())
-            grow();
-        return rows_.back();
-    }
-
-    void grow()
-    {
-        std::vector<std::uint32_t> old(slots_.size() * 2, 0);
-        old.swap(slots_);
-        for (std::uint32_t held : old) {
-            if (held == 0)
-                continue;
-            std::size_t at = slot(rows_[held - 1].number);
-            while (slots_[at] != 0)
-                at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = held;
-        }
-    }
-
-    std::vector<student_results>& rows_;
-    std::vector<std::uint32_t> slots_; // 1 + the row's index; 0: free
+// What one worker gathers from its chunks, on cache lines of its own.
+struct alignas(64) gathered {
+    class_results figures;
+    std::unordered_map<std::int32_t, student_results> students;
 };
+
+void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
+{
+    class_results& figures = into.figures;
+    ++figures.tests;
+    const std::int32_t score = record_score(record);
+    if (score >= lowest_score && score <= highest_score)
+        ++figures.by_score[static_cast<std::size_t>(score - lowest_score)];
+    else
+        ++figures.outside;
+    if ((score < lowest_score || score > highest_score) && holds_cr_lf(record))
+        ++figures.translated;
+
+    const std::int32_t number = record_number(record);
+    student_results& row = into.students[number];
+    row.number = number;
+    row.best = row.tests == 0 ? score : std::max(row.best, score);
+    ++row.tests;
+    row.total += score;
+    row.latest = score;
+    row.latest_at = at;
+    // A pupil's words seldom change from one test to the next.
+    const std::string_view text1 = record_text1(record);
+    const std::string_view text2 = record_text2(record);
+    if (row.text1 != text1)
+        row.text1.assign(text1);
+    count_first_word(row, at);
+    if (row.text2 != text2)
+        row.text2.assign(text2);
+}
+
+// Adds `more`, the same number's records in another part of the file
+// or in a later file, to `row`.
+void merge(student_results& row, const student_results& more, bool later_file)
+{
+    if (row.tests == 0) {
+        row = more;
+        return;
+    }
+    row.best = std::max(row.best, more.best);
+    row.tests += more.tests;
+    row.total += more.total;
+    if (later_file || more.latest_at > row.latest_at) {
+        row.latest = more.latest;
+        row.latest_at = more.latest_at;
+        row.text1 = more.text1;
+        row.text2 = more.text2;
+    }
+    for (const first_word& word : more.first_words) {
+        auto found = find_first_word(row.first_words, word.word);
+        if (found == row.first_words.end()) {
+            row.first_words.push_back(word);
+        } else {
+            found->tests += word.tests;
+            found->first_at = std::min(found->first_at, word.first_at);
+        }
+    }
+    std::ranges::sort(row.first_words, {}, &first_word::first_at);
+}
+
+void add_counts(class_results& all, const class_results& more)
+{
+    all.tests += more.tests;
+    all.outside += more.outside;
+    all.translated += more.translated;
+    for (std::size_t score = 0; score < all.by_score.size(); ++score)
+        all.by_score[score] += more.by_score[score];
+}
 
 } // namespace
 
-reading read_record_blocks(const std::function<void(std::span<const unsigned char>)>& each)
+reading read_class_results(class_results& results)
 {
-    reading outcome;
-    record_reader file;
-    if (!file.open_to_read()) {
-        outcome.failure = file.failure();
-        return outcome;
+    std::vector<gathered> parts(worker_count());
+    reading outcome = read_record_chunks(
+        [&parts](std::size_t worker, std::span<const unsigned char> records, std::uint64_t first) {
+            for (std::size_t at = 0; at < records.size(); at += record_size)
+                add_record(parts[worker], records.data() + at, first + at / record_size);
+        },
+        nullptr);
+
+    std::unordered_map<std::int32_t, student_results> students;
+    for (const gathered& part : parts) {
+        add_counts(results, part.figures);
+        for (const auto& [number, row] : part.students)
+            merge(students[number], row, false);
     }
-    for (auto block = file.next_records(); !block.empty(); block = file.next_records())
-        each(block);
-    outcome.failure = file.failure();
-    outcome.ok = outcome.failure.empty();
-    outcome.short_tail = file.short_tail();
+    for (auto& [number, row] : students)
+        results.students.push_back(std::move(row));
+    std::ranges::sort(results.students, {}, &student_results::number);
     return outcome;
 }
 
-reading read_class_results(class_results& results)
+void add_results(class_results& all, const class_results& later)
 {
-    row_index rows(results.students);
-    auto add = [&](const unsigned char* record) {
-        ++results.tests;
-        const std::int32_t score = record_score(record);
-        if (score >= lowest_score && score <= highest_score)
-            ++results.by_score[static_cast<std::size_t>(score - lowest_score)];
-        else
-            ++results.outside;
-
-        student_results& row = rows.row_of(record_number(record));
-        row.best = row.tests == 0 ? score : std::max(row.best, score);
-        ++row.tests;
-        row.latest = score;
-        row.total += score;
-        // A pupil's words seldom change from one test to the next.
-        const std::string_view text1 = record_text1(record);
-        const std::string_view text2 = record_text2(record);
-        if (row.text1 != text1)
-            row.text1.assign(text1);
-        if (row.text2 != text2)
-            row.text2.assign(text2);
-    };
-    reading outcome = read_record_blocks([&](std::span<const unsigned char> block) {
-        for (std::size_t at = 0; at < block.size(); at += record_size)
-            add(block.data() + at);
-    });
-    std::sort(results.students.begin(), results.students.end(),
-              [](const student_results& a, const student_results& b) { return a.number < b.number; });
-    return outcome;
+    add_counts(all, later);
+    std::unordered_map<std::int32_t, student_results> students;
+    for (const student_results& row : all.students)
+        students[row.number] = row;
+    for (const student_results& row : later.students)
+        merge(students[row.number], row, true);
+    all.students.clear();
+    for (auto& [number, row] : students)
+        all.students.push_back(std::move(row));
+    std::ranges::sort(all.students, {}, &student_results::number);
 }
 
 score_figures figures_of(const class_results& results)
@@ -140,10 +170,8 @@ score_figures figures_of(const class_results& results)
     figures.lowest = nth_score(results, 0);
     figures.highest = nth_score(results, figures.count - 1);
     const std::uint64_t middle = figures.count / 2;
-    figures.median = figures.count % 2 == 1
-                         ? nth_score(results, middle)
-                         : (nth_score(results, middle - 1) + nth_score(results, middle)) / 2.0;
-    figures.mean = static_cast<double>(total) / static_cast<double>(figures.count);
+    figures.middles = nth_score(results, middle) + nth_score(results, figures.count % 2 == 1 ? middle : middle - 1);
+    figures.total = total;
     return figures;
 }
 

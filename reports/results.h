@@ -15,6 +15,13 @@
 inline constexpr int lowest_score = 0;
 inline constexpr int highest_score = 100;
 
+// A first word of a student number, and how many tests it has.
+struct first_word {
+    std::string word; // as stored
+    std::uint64_t tests = 0;
+    std::uint64_t first_at = 0; // its first record's place in the file
+};
+
 // One student number's records.
 struct student_results {
     std::int32_t number = 0;
@@ -23,13 +30,10 @@ struct student_results {
     std::uint64_t tests = 0;
     std::int32_t best = 0;
     std::int32_t latest = 0;
-    std::int64_t total = 0; // of every score, for the mean
+    std::int64_t total = 0;      // of every score, for the mean
+    std::uint64_t latest_at = 0; // the latest record's place in the file
+    std::vector<first_word> first_words; // more than one: the number was shared
 };
-
-inline double mean_of(const student_results& student)
-{
-    return static_cast<double>(student.total) / static_cast<double>(student.tests);
-}
 
 struct class_results {
     std::uint64_t tests = 0;
@@ -37,8 +41,14 @@ struct class_results {
     // scores outside them (a hand-made or damaged file) are only counted.
     std::array<std::uint64_t, highest_score - lowest_score + 1> by_score{};
     std::uint64_t outside = 0;
+    // Records with a score outside those that hold the bytes 0D 0A: a
+    // record of the old program's text stream, read without the import.
+    std::uint64_t translated = 0;
     std::vector<student_results> students; // by number
 };
+
+// Adds the results of a later file to `all`.
+void add_results(class_results& all, const class_results& later);
 
 // The figures of the scores from lowest_score to highest_score; none of
 // them means anything when `count` is 0.
@@ -46,8 +56,8 @@ struct score_figures {
     std::uint64_t count = 0;
     int lowest = 0;
     int highest = 0;
-    double median = 0;
-    double mean = 0;
+    std::int64_t middles = 0; // the middle score twice, or the two middle scores, for the median
+    std::int64_t total = 0;   // for the mean
 };
 
 score_figures figures_of(const class_results& results);
@@ -59,9 +69,16 @@ struct reading {
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at the end
 };
 
-// Reads every whole record of the record file, oldest first, and hands
-// them to `each` a block at a time, record_size bytes a record.
-reading read_record_blocks(const std::function<void(std::span<const unsigned char>)>& each);
+// Reads the record file in chunks of whole records, several chunks at
+// once, one a worker (0 to worker_count() - 1). Each chunk goes to `work`
+// with the worker's number and the place of its first record in the file;
+// then, one chunk at a time and in the file's order, to `in_order` (when
+// given) with the same worker's number, so that a worker may hand on in
+// order what it made of its chunk.
+using chunk_work = std::function<void(std::size_t worker, std::span<const unsigned char> records, std::uint64_t first)>;
+reading read_record_chunks(const chunk_work& work, const std::function<void(std::size_t worker)>& in_order);
+
+std::size_t worker_count();
 
 // Gathers the results of every whole record of the record file.
 reading read_class_results(class_results& results);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <optional>
 
@@ -88,7 +89,7 @@ void read_student_information(student& record)
 {
     while (!take_student_information(record)) {
         drop_line();
-        std::puts(texts().ask_student_information);
+        put_line(texts().ask_student_information);
     }
 }
 
@@ -96,7 +97,7 @@ void read_student_information(student& record)
 void show_rank(int total)
 {
     std::puts("\n");
-    std::puts(texts().rank_heading);
+    put_line(texts().rank_heading);
     std::fputs(rank_word(total), stdout);
 }
 
@@ -110,11 +111,11 @@ void CS(int slot)
 
     record_appender file;
     if (!file.open()) {
-        std::puts(texts().cannot_open);
+        put_line(texts().cannot_open);
         std::exit(0);
     }
 
-    std::puts(texts().test_welcome);
+    put_line(texts().test_welcome);
     int total = 0;
     for (int number = 1; number <= question_count; ++number) {
         std::printf("this is the %d question\n", number);
@@ -126,7 +127,7 @@ void CS(int slot)
         std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
         std::fputs("\n\n", stdout);
     }
-    std::printf("%s%d\n", texts().total_heading, total);
+    put_text(texts().total_heading + std::to_string(total) + '\n');
     show_rank(total);
 
     // A run's eleventh and later tests have no slot of their own.
@@ -135,11 +136,11 @@ void CS(int slot)
     record = student{};
     record.score = total;
     std::fputs("\n\n", stdout);
-    std::puts(texts().ask_student_information);
+    put_line(texts().ask_student_information);
     read_student_information(record);
     const append_result appended = file.append_and_close(record);
     if (appended != append_result::written)
-        std::puts(texts().cannot_write);
+        put_line(texts().cannot_write);
     if (appended == append_result::kept_aside)
         std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path().c_str(),
                     kept_records_path().c_str(), record_file_path().c_str());

@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
-
 // `file` with `bytes` put over what it holds from `at` on.
 std::string overwritten(std::string file, std::size_t at, const std::string& bytes)
 {
@@ -157,11 +156,14 @@ TEST(import, every_record_is_in_the_export_and_the_report)
     transcript report = run_with(folder, {"--report"});
     EXPECT_TRUE(exited_cleanly(report.exit)) << describe(report.exit);
     EXPECT_EQ(report.err, "");
-    // Number, tests, best, latest and mean, by number.
+    // Number, tests, best, latest and mean, by number, each row after the
+    // mark of a latest score below 60, up to the table's end.
     std::vector<std::vector<std::string>> rows;
     bool in_table = false;
     for (const std::string& line : lines_of(report.out)) {
-        std::istringstream cells(line);
+        if (in_table && line.empty())
+            break;
+        std::istringstream cells(line.starts_with('*') ? line.substr(1) : line);
         std::vector<std::string> figures;
         for (std::string cell; figures.size() < 5 && cells >> cell;)
             figures.push_back(cell);
@@ -170,8 +172,9 @@ TEST(import, every_record_is_in_the_export_and_the_report)
         in_table = in_table || line == "Students:";
     }
     const std::vector<std::vector<std::string>> each_student = {
-        {"10", "1", "26", "26", "26"},   {"13", "1", "10", "10", "10"},     {"26", "1", "100", "100", "100"},
-        {"2573", "1", "70", "70", "70"}, {"3338", "1", "55", "55", "55"}, {"168430090", "1", "0", "0", "0"},
+        {"10", "1", "26", "26", "26.0"},     {"13", "1", "10", "10", "10.0"},
+        {"26", "1", "100", "100", "100.0"},  {"2573", "1", "70", "70", "70.0"},
+        {"3338", "1", "55", "55", "55.0"},   {"168430090", "1", "0", "0", "0.0"},
     };
     EXPECT_EQ(rows, each_student) << report.out;
 }

@@ -33,6 +33,7 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "                        (FORMAT with '=' only: --report=FORMAT)\n"
                           "      --import=OLDFILE, --import OLDFILE\n"
                           "                        import the records of the old program's OLDFILE\n"
+                          "      --reset-colors    give the terminal its own colours back and exit\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
 
@@ -68,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"help_then_bogus", {"--help", "--bogus"}, 0, usage, ""},
                     command_line{"version", {"--version"}, 0, "sumdrill 1.1.0\n", ""},
                     command_line{"version_short", {"-V"}, 0, "sumdrill 1.1.0\n", ""},
+                    // Through a pipe there is no terminal to give colours to.
+                    command_line{"reset_colors_through_a_pipe", {"--reset-colors"}, 0, "", ""},
                     command_line{"bogus_long", {"--bogus"}, 1, "", "sumdrill: unknown option '--bogus'\n" + usage},
                     command_line{"bogus_short", {"-x"}, 1, "", "sumdrill: unknown option '-x'\n" + usage},
                     command_line{"plain_word", {"word"}, 1, "", "sumdrill: unexpected argument 'word'\n" + usage},
@@ -95,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "sumdrill: option '-f' is given more than once\n" + usage},
                     command_line{"file_twice_short_then_long", {"-fa.txt", "--file=b.txt"}, 1, "",
                                  "sumdrill: option '--file' is given more than once\n" + usage},
+                    // Several record files are for the teachers' outputs only.
+                    command_line{"file_twice_for_the_import", {"-f", "a.txt", "--import=old.txt", "--file=b.txt"}, 1,
+                                 "", "sumdrill: option '--file' is given more than once\n" + usage},
                     command_line{"import_twice", {"--import=a.old", "--import=b.old"}, 1, "",
                                  "sumdrill: option '--import' is given more than once\n" + usage},
                     command_line{"export_twice", {"--export", "--export"}, 1, "",

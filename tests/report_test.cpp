@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -175,9 +176,9 @@ TEST_F(reports, csv_read_back_is_the_table)
     }
 }
 
-// The export looks at words eight bytes at a time: a byte that must be
-// quoted is seen wherever it stands, in words of every length, and what
-// follows a short word's zero byte never reaches the CSV.
+// A byte that must be quoted is seen wherever it stands, in words of
+// every length, and what follows a short word's zero byte never reaches
+// the CSV.
 TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
 {
     std::vector<stored_record> records;
@@ -220,8 +221,8 @@ TEST_F(reports, csv_guard_looks_past_leading_blanks)
     expect_exported_rows(records, exported);
 }
 
-// The export keeps the digits of small numbers and of numbers met lately:
-// every number is written as its own, whatever was written before it.
+// Every number is written as its own, from the smallest to the largest,
+// whatever was written before it.
 TEST_F(reports, csv_writes_every_number_as_its_own)
 {
     const std::int32_t values[] = {0, 9, 10, 99, 100, 101, 127, 128, -1, -128, 2147483647, -2147483647 - 1};
@@ -230,6 +231,16 @@ TEST_F(reports, csv_writes_every_number_as_its_own)
         for (std::int32_t number : values)
             for (std::int32_t score : values)
                 records.push_back({"a", number, score, "b"});
+    expect_exported_rows(records);
+}
+
+// A file of several chunks, which workers of their own read at once:
+// the lines come in the file's order, each once.
+TEST_F(reports, csv_of_a_large_file_keeps_the_files_order)
+{
+    std::vector<stored_record> records;
+    for (int i = 0; i < 16000; ++i)
+        records.push_back({"p" + std::to_string(i % 7), i, i % 101, "c"});
     expect_exported_rows(records);
 }
 
@@ -265,8 +276,11 @@ text_report read_text_report(const std::string& out)
     std::istringstream in(out);
     std::string section;
     for (std::string line; std::getline(in, line);) {
-        if (line.empty())
+        if (line.empty()) {
+            if (section == "Students:")
+                section = "after the table";
             continue;
+        }
         if (line.back() == ':') {
             section = line;
             continue;
@@ -282,108 +296,105 @@ text_report read_text_report(const std::string& out)
             report.ranks[word] = std::stoull(words.back());
         } else if (section == "Scores:") {
             report.chart.push_back(line);
-        } else if (section == "Students:" && words[0] != "number") {
+        } else if (section == "Students:" && words[0] != "number" && words[0] != "file") { // not the heading
+            if (words[0] == "*") // the mark of a latest score below 60
+                words.erase(words.begin());
             report.table.push_back(words);
         }
     }
     return report;
 }
 
-double number_in(const std::string& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
 
-std::string mean_shown(double mean)
-{
-    std::ostringstream text;
-    text.precision(1);
-    text << std::fixed << mean;
-    std::string shown = text.str();
-    return shown.ends_with(".0") ? shown.substr(0, shown.size() - 2) : shown;
-}
+// The fixture's record file, under a name that looks like markup.
+const char* const fixture_name = "&lt;b&gt;4a&4b's.dat";
 
-struct report_locale {
+// The outputs of the fixture, each against a file kept in tests/reports/,
+// made once from a run and checked line by line by hand. The files are
+// UTF-8; a text report where the console is GBK is kept in UTF-8 too, and
+// turned into GBK here.
+struct literal_case {
     const char* name;
-    const char* lc_all;
+    std::vector<std::string> arguments;
+    const char* locale;    // LC_ALL
+    const char* kept;      // the file, where the console's texts are UTF-8
+    const char* kept_gbk;  // where they are GBK; nullptr: the same
+    unsigned short columns = 0; // on a terminal this wide; 0: through pipes
+    const char* messages = nullptr; // LC_MESSAGES, with `locale` as LC_CTYPE and no LC_ALL
 };
 
-// C is the build's own encoding; a UTF-8 locale is UTF-8 in any build.
-const report_locale report_locales[] = {
-    {"c_locale_is_the_builds_encoding", "C"},
-    {"utf8_locale", "C.UTF-8"},
+const literal_case literal_cases[] = {
+    {"csv", {"--export"}, "C", "fixture.csv", nullptr},
+    {"text_in_the_builds_encoding", {"--report"}, "C", "fixture.txt", "fixture.gbk.txt"},
+    {"text_in_utf8", {"--report"}, "C.UTF-8", "fixture.txt", nullptr},
+    {"text_50_columns_wide", {"--report"}, "C.UTF-8", "fixture_50.txt", nullptr, 50},
+    {"page", {"--report=html"}, "C", "fixture.html", nullptr},
+    {"chinese_text_in_the_builds_encoding", {"--report"}, "C", "fixture.zh.txt", "fixture.zh.gbk.txt", 0, "zh_CN"},
+    {"chinese_text_in_utf8", {"--report"}, "C.UTF-8", "fixture.zh.txt", nullptr, 0, "zh_CN.UTF-8"},
+    {"chinese_page", {"--report=html"}, "C", "fixture.zh.html", nullptr, 0, "zh_CN.GBK"},
 };
 
-class text_reports : public reports, public testing::WithParamInterface<report_locale> {};
-
-std::string in_console(const std::string& utf8, bool to_utf8)
+std::vector<environment_entry> locale_of(const literal_case& c)
 {
-    if (to_utf8)
-        return utf8;
-    std::string questioned = utf8;
-    for (std::size_t at; (at = questioned.find("\xef\xbf\xbd")) != std::string::npos;)
-        questioned.replace(at, 3, "?");
-    return gbk(questioned);
+    if (!c.messages)
+        return {{"LC_ALL", c.locale}};
+    return {{"LC_ALL", std::nullopt}, {"LC_CTYPE", c.locale}, {"LC_MESSAGES", c.messages}};
 }
 
-// The report's figures, ranks, chart and rows are those worked out from
-// the table, in the console's encoding.
-TEST_P(text_reports, figures_ranks_chart_and_rows_match_the_table)
+class literal_outputs : public reports, public testing::WithParamInterface<literal_case> {};
+
+std::string kept_file(const std::string& name)
 {
-    const bool utf8 = utf8_texts_in(GetParam().lc_all);
-    if (windows_program() && utf8)
+    std::ifstream in(std::string(SUMDRILL_KEPT_REPORTS) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
+{
+    const literal_case& c = GetParam();
+    const bool utf8 = utf8_texts_in(c.locale);
+    if (c.columns != 0)
+        SKIP_UNLESS_NATIVE_PROGRAM();
+    if (windows_program() && (std::string_view(c.locale) != "C" || c.messages))
         GTEST_SKIP() << "the Windows program takes its encoding from the console's code page, not the locale";
-    folder.write("class.dat", fixture_file());
-    const std::string out = output_of({"--report", "-f", "class.dat"}, {{"LC_ALL", GetParam().lc_all}});
-    const text_report got = read_text_report(out);
-    const expected_report want = expect_report(fixture());
+    folder.write(fixture_name, fixture_file());
+    std::vector<std::string> arguments = {"-f", fixture_name};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-    EXPECT_EQ(got.figures.at("Tests"), std::to_string(want.tests)) << out;
-    EXPECT_EQ(got.figures.at("Students"), std::to_string(want.students.size()));
-    EXPECT_EQ(got.figures.at("Lowest score"), std::to_string(want.scores.front()));
-    EXPECT_EQ(got.figures.at("Highest score"), std::to_string(want.scores.back()));
-    EXPECT_DOUBLE_EQ(number_in(got.figures.at("Median score")), want.median);
-    EXPECT_NEAR(number_in(got.figures.at("Mean score")), want.mean, 0.05);
-    EXPECT_EQ(number_in(got.figures.at("Scores outside 0-100")), static_cast<double>(want.outside));
-
-    for (std::size_t i = 0; i < std::size(rank_rules); ++i)
-        EXPECT_EQ(got.ranks.at(rank_rules[i].word), want.ranks[i]) << rank_rules[i].word;
-
-    // Each band's count ends its line; the largest band's line is 79
-    // columns, one short of 80, and the others' bars are in proportion.
-    ASSERT_EQ(got.chart.size(), want.bands.size()) << out;
-    const std::string block = utf8 ? "\u2588" : "#";
-    const std::uint64_t most = *std::max_element(want.bands.begin(), want.bands.end());
-    std::vector<std::size_t> blocks;
-    for (std::size_t i = 0; i < want.bands.size(); ++i) {
-        const std::string& line = got.chart[i];
-        const std::vector<std::string> words = words_of(line);
-        EXPECT_EQ(words.front(), i == 10 ? "100" : std::to_string(i * 10) + "-" + std::to_string(i * 10 + 9));
-        EXPECT_EQ(words.back(), std::to_string(want.bands[i])) << line;
-        std::size_t whole = 0;
-        for (std::size_t at = line.find(block); at != std::string::npos; at = line.find(block, at + block.size()))
-            ++whole;
-        blocks.push_back(whole);
-        if (want.bands[i] == most) {
-            EXPECT_EQ(line.size() - whole * (block.size() - 1), 79u) << line;
+    std::string got;
+    if (c.columns == 0) {
+        got = output_of(arguments, locale_of(c));
+        if (c.arguments.front() == "--export") {
+            got = as_sent(got);
+            if (windows_program() && got.starts_with(bom))
+                got.erase(0, bom.size());
         }
+    } else {
+        launch_options options;
+        options.link = link_kind::terminal;
+        options.columns = c.columns;
+        options.arguments = arguments;
+        options.environment = locale_of(c);
+        program run(folder.path(), options);
+        const exit_result ended = run.wait_exit();
+        EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
+        got = run.output();
+        std::erase(got, '\r');
     }
-    const double longest = static_cast<double>(*std::max_element(blocks.begin(), blocks.end()));
-    for (std::size_t i = 0; i < want.bands.size(); ++i)
-        EXPECT_NEAR(static_cast<double>(blocks[i]), longest * want.bands[i] / most, 1.0) << got.chart[i];
-
-    ASSERT_EQ(got.table.size(), want.students.size()) << out;
-    for (std::size_t i = 0; i < want.students.size(); ++i) {
-        const expected_student& s = want.students[i];
-        SCOPED_TRACE(s.number);
-        EXPECT_EQ(got.table[i], (std::vector<std::string>{std::to_string(s.number), std::to_string(s.tests),
-                                                          std::to_string(s.best), std::to_string(s.latest),
-                                                          mean_shown(s.mean), in_console(s.shown1, utf8),
-                                                          in_console(s.shown2, utf8)}));
+    const std::string kept = kept_file(c.kept_gbk && !utf8 ? c.kept_gbk : c.kept);
+    EXPECT_FALSE(kept.empty()) << "no " << SUMDRILL_KEPT_REPORTS << "/" << c.kept;
+    const std::string expected = c.kept_gbk && !utf8 ? gbk(kept) : kept;
+    if (got != expected) {
+        // What it wrote, to look at beside the kept file.
+        std::filesystem::create_directories(SUMDRILL_GOT_REPORTS);
+        std::ofstream(std::string(SUMDRILL_GOT_REPORTS) + "/" + c.name, std::ios::binary) << got;
     }
+    EXPECT_EQ(got, expected) << "what it wrote is in " << SUMDRILL_GOT_REPORTS << "/" << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(locales, text_reports, testing::ValuesIn(report_locales), case_name);
+INSTANTIATE_TEST_SUITE_P(fixture, literal_outputs, testing::ValuesIn(literal_cases), case_name);
 
 // The page as an HTML parser reads it: its elements, and the text of each.
 class parsed_page {
@@ -456,8 +467,8 @@ private:
 // Every element the page means to make; a word that came through as
 // markup would add another, or an attribute that runs or loads something.
 const std::set<std::string> page_elements = {"html", "head",  "meta",  "title", "style", "body", "h1",
-                                             "h2",   "p",     "table", "thead", "tbody", "tr",   "th",
-                                             "td",   "svg",   "rect",  "text",  "line"};
+                                             "h2",   "p",     "ul",    "li",    "table", "thead", "tbody",
+                                             "tr",   "th",    "td",    "svg",   "rect",  "text",  "line"};
 
 void expect_only_the_pages_own_markup(const parsed_page& page)
 {
@@ -484,51 +495,48 @@ std::vector<std::vector<std::string>> student_rows(const parsed_page& page)
     return rows;
 }
 
-std::vector<std::string> row_of(const expected_student& s)
+// The page of the fixture holds every word as text, and no markup but
+// its own.
+TEST_F(reports, page_holds_no_markup_of_the_words)
 {
-    return {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
-            std::to_string(s.latest), mean_shown(s.mean), s.shown1, s.shown2};
-}
-
-// The page holds every latest word as text, in a row with its figures,
-// the class's figures and one bar a band, and no markup of the words'.
-TEST_F(reports, page_holds_every_word_as_text_and_no_markup_of_its_own)
-{
-    folder.write("class.dat", fixture_file());
-    const std::string html = output_of({"-f", "class.dat", "--report=html"});
+    folder.write(fixture_name, fixture_file());
+    const std::string html = output_of({"-f", fixture_name, "--report=html"});
     const parsed_page page(html);
     ASSERT_TRUE(page.ok()) << html;
     expect_only_the_pages_own_markup(page);
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(student_rows(page).size(), 12u) << html; // 13 records, two of number 300
+}
 
-    const expected_report want = expect_report(fixture());
+// The rank words of the rules, for scores from 0 to 100.
+std::string rank_of(int score)
+{
+    return score >= 90 ? "SMART" : score >= 80 ? "GOOD" : score >= 70 ? "OK" : score >= 60 ? "PASS" : "TRY AGAIN";
+}
+
+// A class whose page is longer than one write of its output (64 KiB):
+// every row comes once, in order, and the page ends as a page does.
+TEST_F(reports, page_of_many_students_has_every_row_in_order)
+{
+    std::vector<stored_record> records;
+    for (int i = 0; i < 1500; ++i)
+        records.push_back({"pupil" + std::to_string(i), 5000 + i, i % 101, "class4"});
+    folder.write("class.dat", file_of(records));
+    const std::string html = output_of({"-f", "class.dat", "--report=html"});
+    ASSERT_GT(html.size(), 3u << 16);
+    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</body>\n</html>\n"))
+        << html.substr(html.size() - 200);
+    const parsed_page page(html);
+    ASSERT_TRUE(page.ok());
     const auto rows = student_rows(page);
-    ASSERT_EQ(rows.size(), want.students.size()) << html;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], row_of(want.students[i]));
-
-    std::map<std::string, std::string> figures;
-    for (xmlNode* table : page.find("table", "figures"))
-        page.each_element([&](xmlNode* node) {
-            if (parsed_page::name_of(node) == "tr" && node->parent == table) {
-                auto th = parsed_page::children(node, "th");
-                auto td = parsed_page::children(node, "td");
-                if (th.size() == 1 && td.size() == 1)
-                    figures[parsed_page::text_of(th[0])] = parsed_page::text_of(td[0]);
-            }
-        });
-    EXPECT_EQ(figures["Tests"], std::to_string(want.tests));
-    EXPECT_EQ(figures["Students"], std::to_string(want.students.size()));
-    EXPECT_DOUBLE_EQ(number_in(figures["Median score"]), want.median);
-    EXPECT_NEAR(number_in(figures["Mean score"]), want.mean, 0.05);
-
-    // The bars' heights are the bands' counts to scale.
-    const auto bars = page.find("rect", "bar");
-    ASSERT_EQ(bars.size(), want.bands.size());
-    const std::uint64_t most = *std::max_element(want.bands.begin(), want.bands.end());
-    const double tallest = number_in(parsed_page::attribute(bars[0], "height")) / static_cast<double>(want.bands[0]) * most;
-    for (std::size_t i = 0; i < bars.size(); ++i)
-        EXPECT_NEAR(number_in(parsed_page::attribute(bars[i], "height")), tallest * want.bands[i] / most, 1.0) << i;
+    ASSERT_EQ(rows.size(), records.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string score = std::to_string(records[i].score);
+        const std::string mark = records[i].score < 60 ? "*" : "";
+        ASSERT_EQ(rows[i], (std::vector<std::string>{mark, std::to_string(records[i].number), "1", score, score,
+                                                      score + ".0", rank_of(records[i].score), records[i].text1,
+                                                      "class4"}));
+    }
 }
 
 // A file that can't be read: one line naming it and why, exit status 1,
@@ -641,6 +649,247 @@ TEST_F(reports, short_tail_is_left_out_with_a_note)
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), static_cast<long>(fixture().size() + 1));
 }
 
+// A mean or a median as a school rounds it, half up from the exact
+// quotient, always with one decimal: the class's figures and the pupil's
+// mean, in the text and on the page.
+struct rounding {
+    const char* name;
+    std::vector<int> scores; // one pupil's
+    const char* mean;
+    const char* median;
+};
+
+std::vector<int> scores_of(std::initializer_list<std::pair<int, int>> runs) // (score, times)
+{
+    std::vector<int> scores;
+    for (auto [score, times] : runs)
+        scores.insert(scores.end(), static_cast<std::size_t>(times), score);
+    return scores;
+}
+
+const rounding roundings[] = {
+    {"a_quarter_rounds_up", {84, 51, 64, 90}, "72.3", "74.0"},
+    {"a_quarter_below_100", {100, 100, 100, 97}, "99.3", "100.0"},
+    {"a_twentieth_that_binary_makes_less", scores_of({{72, 19}, {73, 1}}), "72.1", "72.0"},
+    {"a_twentieth_above_0", scores_of({{0, 19}, {1, 1}}), "0.1", "0.0"},
+    {"a_whole_number", {100}, "100.0", "100.0"},
+    {"an_even_count_with_two_middles", {60, 73}, "66.5", "66.5"},
+};
+
+class rounded_figures : public reports, public testing::WithParamInterface<rounding> {};
+
+TEST_P(rounded_figures, are_rounded_half_up_to_one_decimal)
+{
+    std::vector<stored_record> records;
+    for (int score : GetParam().scores)
+        records.push_back({"Pupil", 7, score, "4a"});
+    folder.write("class.dat", file_of(records));
+    const std::string out = output_of({"-f", "class.dat", "--report"});
+    const text_report text = read_text_report(out);
+    EXPECT_EQ(text.figures.at("Mean score"), GetParam().mean) << out;
+    EXPECT_EQ(text.figures.at("Median score"), GetParam().median) << out;
+    ASSERT_EQ(text.table.size(), 1u) << out;
+    EXPECT_EQ(text.table[0].at(4), GetParam().mean) << out;
+
+    const parsed_page page(output_of({"-f", "class.dat", "--report=html"}));
+    const auto rows = student_rows(page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(5), GetParam().mean);
+}
+
+INSTANTIATE_TEST_SUITE_P(means, rounded_figures, testing::ValuesIn(roundings), case_name);
+
+// The lines of a text report from the one after `heading` up to the next
+// part, or to the students' table.
+std::string part_of(const std::string& report, const std::string& heading)
+{
+    const std::size_t start = report.find("\n" + heading + "\n");
+    if (start == std::string::npos)
+        return "no " + heading;
+    const std::size_t from = start + heading.size() + 2;
+    std::size_t to = report.size();
+    for (const char* next : {"\n\nRecord file: ", "\n\nAll files\n", "\n\nStudents:\n"})
+        if (const std::size_t at = report.find(next, from); at != std::string::npos)
+            to = std::min(to, at + 1); // with the part's last line end
+    return report.substr(from, to - from);
+}
+
+// Two classes and three (the third an empty file): each file's part is
+// its own report's, the part of all of them is the report of one file
+// that holds them all, the table is each file's table after the file's
+// name, and the export is each file's export with the file's name at the
+// end of each line.
+struct several_files {
+    const char* name;
+    std::vector<std::string> files;
+};
+
+const std::map<std::string, std::vector<stored_record>> classes = {
+    {"4a.dat", {{"Wang", 1, 84, "4a"}, {"Li", 2, 51, "4a"}, {"Wang", 1, 64, "4a"}, {"Zhao", 3, 90, "4a"}}},
+    {"4b.dat", {{"Sun", 11, 70, "4b"}, {"Zhou", 12, 45, "4b"}, {"Li", 2, 99, "4b"}}},
+    {"4c.dat", {}},
+};
+
+const several_files several_file_cases[] = {
+    {"two", {"4a.dat", "4b.dat"}},
+    {"three_one_of_them_empty", {"4a.dat", "4b.dat", "4c.dat"}},
+};
+
+class several_record_files : public reports, public testing::WithParamInterface<several_files> {};
+
+TEST_P(several_record_files, have_a_part_each_and_one_of_them_all)
+{
+    std::vector<std::string> arguments;
+    std::vector<stored_record> all;
+    for (const std::string& file : GetParam().files) {
+        folder.write(file, file_of(classes.at(file)));
+        arguments.insert(arguments.end(), {"-f", file});
+        all.insert(all.end(), classes.at(file).begin(), classes.at(file).end());
+    }
+    folder.write("all.dat", file_of(all));
+    arguments.push_back("--report");
+    const std::string report = output_of(arguments, {{"LC_ALL", "C.UTF-8"}});
+
+    const text_report together = read_text_report(report);
+    std::size_t row = 0;
+    for (const std::string& file : GetParam().files) {
+        SCOPED_TRACE(file);
+        const std::string own = output_of({"-f", file, "--report"}, {{"LC_ALL", "C.UTF-8"}});
+        EXPECT_EQ(part_of(report, "Record file: " + file), part_of(own, "Record file: " + file)) << report;
+        for (std::vector<std::string> cells : read_text_report(own).table) {
+            cells.insert(cells.begin(), file);
+            ASSERT_LT(row, together.table.size()) << report;
+            EXPECT_EQ(together.table[row++], cells);
+        }
+    }
+    EXPECT_EQ(row, together.table.size()) << report;
+    const std::string one = output_of({"-f", "all.dat", "--report"}, {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(part_of(report, "All files"), part_of(one, "Record file: all.dat")) << report;
+
+    arguments.back() = "--export";
+    std::string csv = as_sent(output_of(arguments));
+    std::string wanted = "first_word,number,second_word,score,file\r\n";
+    for (const std::string& file : GetParam().files) {
+        std::string own = as_sent(output_of({"-f", file, "--export"}));
+        own.erase(0, own.find("\r\n") + 2);
+        for (std::size_t at = 0; (at = own.find("\r\n", at)) != std::string::npos; at += file.size() + 3)
+            own.insert(at, "," + file);
+        wanted += own;
+    }
+    if (windows_program()) {
+        EXPECT_TRUE(csv.starts_with(bom));
+        csv.erase(0, bom.size());
+    }
+    EXPECT_EQ(csv, wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(classes, several_record_files, testing::ValuesIn(several_file_cases), case_name);
+
+// A warning at the head of the report, text and page, in the teacher's
+// language, for each thing a teacher would otherwise miss.
+struct warning_case {
+    const char* name;
+    std::string file; // old.txt
+    const char* messages;
+    std::string warning;
+};
+
+const std::vector<stored_record> old_records = {{"Li", 10, 80, "g3"}, {"Wu", 11, 72, "g3"}, {"Ma", 12, 10, "g3"}};
+
+const warning_case warning_cases[] = {
+    {"one_number_two_pupils", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}, {"李娜", 5005, 60, "4a"}}),
+     "C", "Student number 5005 has more than one first word: 王芳 (1 test), 李娜 (2 tests)"},
+    {"one_number_two_pupils_in_chinese", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}}), "zh_CN.UTF-8",
+     "学号 5005 有不止一个第一个词：王芳（1 次测试），李娜（1 次测试）"},
+    {"a_file_of_the_old_text_mode_program", text_mode(file_of(old_records)), "C",
+     "old.txt looks like a file of the old text-mode program: 2 records hold the bytes 0D 0A and 3 scores are "
+     "outside 0-100, and its last 2 bytes are less than a record. To read it right, import it first: "
+     "sumdrill --file=old.txt.imported --import=old.txt"},
+    {"a_file_of_the_old_text_mode_program_in_chinese", text_mode(file_of(old_records)), "zh_CN.UTF-8",
+     "old.txt 像是旧版程序以文本方式写的文件：2 条记录含有字节 0D 0A，3 个成绩超出0-100，最后 2 个字节不足一条记录。"
+     "请先导入再看：sumdrill --file=old.txt.imported --import=old.txt"},
+};
+
+class report_warnings : public reports, public testing::WithParamInterface<warning_case> {};
+
+TEST_P(report_warnings, name_what_they_found)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the Windows program's words are in the console's code page
+    folder.write("old.txt", GetParam().file);
+    const std::vector<environment_entry> locale = {
+        {"LC_ALL", std::nullopt}, {"LC_CTYPE", "C.UTF-8"}, {"LC_MESSAGES", GetParam().messages}};
+    const std::string text = run({"-f", "old.txt", "--report"}, locale).out;
+    EXPECT_NE(text.find("\n\n" + std::string(std::string_view(GetParam().messages) == "C" ? "Warnings:" : "注意：")
+                        + "\n  " + GetParam().warning + "\n\n"),
+              std::string::npos)
+        << text;
+    const std::string html = run({"-f", "old.txt", "--report=html"}, locale).out;
+    EXPECT_NE(html.find("<li>" + GetParam().warning + "</li>"), std::string::npos) << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(files, report_warnings, testing::ValuesIn(warning_cases), case_name);
+
+// The command the warning gives reads the old file right: its report
+// has no warning and every record.
+TEST_F(reports, import_that_the_warning_gives_reads_the_old_file)
+{
+    folder.write("old.txt", text_mode(file_of(old_records)));
+    transcript imported = run({"--file=old.txt.imported", "--import=old.txt"});
+    ASSERT_TRUE(exited_cleanly(imported.exit)) << imported.err;
+    const std::string text = output_of({"-f", "old.txt.imported", "--report"});
+    EXPECT_EQ(text.find("Warnings:"), std::string::npos) << text;
+    EXPECT_EQ(read_text_report(text).figures.at("Tests"), "3") << text;
+}
+
+// A word is marked Chinese on the page only when it has Han characters.
+TEST_F(reports, page_marks_only_words_with_han_characters_as_chinese)
+{
+    folder.write("class.dat", file_of({{"Tom", 1, 80, "Latin"}, {"王芳", 2, 80, "中文"}, {"Tom王", 3, 80, "mixed"}}));
+    const parsed_page page(output_of({"-f", "class.dat", "--report=html"}));
+    std::vector<std::string> languages;
+    for (xmlNode* table : page.find("table", "students"))
+        for (xmlNode* body : parsed_page::children(table, "tbody"))
+            for (xmlNode* row : parsed_page::children(body, "tr")) {
+                const auto cells = parsed_page::children(row, "td");
+                ASSERT_EQ(cells.size(), 9u);
+                languages.push_back(parsed_page::attribute(cells[7], "lang") + "/"
+                                    + parsed_page::attribute(cells[8], "lang"));
+            }
+    EXPECT_EQ(languages, (std::vector<std::string>{"/", "zh/zh", "zh/"}));
+}
+
+// The teacher's language is that of the locale's messages: LC_ALL, else
+// LC_MESSAGES, else LANG, the first that is set and not empty.
+struct language_case {
+    const char* name;
+    std::vector<environment_entry> environment;
+    const char* first_line;
+};
+
+const language_case language_cases[] = {
+    {"lc_messages", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "班级成绩报告"},
+    {"lang_alone", {{"LC_ALL", std::nullopt}, {"LANG", "zh_TW.UTF-8"}}, "班级成绩报告"},
+    {"lc_all_before_lc_messages", {{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, "Class report"},
+    {"an_empty_lc_all_is_not_set", {{"LC_ALL", ""}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, "班级成绩报告"},
+    {"lc_messages_before_lang", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "zh_CN.UTF-8"}},
+     "Class report"},
+    {"none", {{"LC_ALL", std::nullopt}}, "Class report"},
+};
+
+class teachers_language : public reports, public testing::WithParamInterface<language_case> {};
+
+TEST_P(teachers_language, is_that_of_the_messages)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the Windows program's words are in the console's code page
+    folder.write("date.txt", "");
+    std::vector<environment_entry> environment = GetParam().environment;
+    environment.emplace_back("LC_CTYPE", "C.UTF-8");
+    const std::string text = output_of({"--report"}, environment);
+    EXPECT_EQ(text.substr(0, text.find('\n')), GetParam().first_line) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(locales, teachers_language, testing::ValuesIn(language_cases), case_name);
+
 TEST_F(reports, empty_file_has_no_tests)
 {
     folder.write("date.txt", "");
@@ -663,7 +912,7 @@ TEST_F(reports, last_record_alone_of_its_number_has_its_row)
 {
     std::vector<stored_record> records;
     for (int i = 0; i < 9999; ++i)
-        records.push_back({"w" + std::to_string(i), 1000 + i % 100, i % 101, "c" + std::to_string(i % 7)});
+        records.push_back({"w" + std::to_string(i % 100), 1000 + i % 100, i % 101, "c" + std::to_string(i % 7)});
     records.push_back({"last", 424242, 73, gbk("张三")});
     folder.write("class.dat", file_of(records));
 
@@ -672,16 +921,16 @@ TEST_F(reports, last_record_alone_of_its_number_has_its_row)
     EXPECT_EQ(text.figures.at("Students"), "101");
     ASSERT_FALSE(text.table.empty());
     const bool gbk_console = !utf8_texts();
-    EXPECT_EQ(text.table.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73", "last",
+    EXPECT_EQ(text.table.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73.0", "OK", "last",
                                                            gbk_console ? gbk("张三") : "张三"}));
 
     const parsed_page page(output_of({"-f", "class.dat", "--report=html"}));
     const auto rows = student_rows(page);
     ASSERT_EQ(rows.size(), 101u);
-    EXPECT_EQ(rows.back(), (std::vector<std::string>{"424242", "1", "73", "73", "73", "last", "张三"}));
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"", "424242", "1", "73", "73", "73.0", "OK", "last", "张三"}));
     // The first number's rows: 100 tests, i = 0, 100, ..., 9900.
-    EXPECT_EQ(rows.front()[0], "1000");
-    EXPECT_EQ(rows.front()[1], "100");
+    EXPECT_EQ(rows.front()[1], "1000");
+    EXPECT_EQ(rows.front()[2], "100");
 }
 
 // On a terminal the chart fills its width, one column short, whatever
@@ -823,12 +1072,11 @@ TEST_F(reports, browser_shows_the_table_and_the_chart)
     const std::string dom = folder.read("dom.html");
     const parsed_page page(dom);
     ASSERT_TRUE(page.ok()) << dom;
-    const expected_report want = expect_report(fixture());
-    const auto rows = student_rows(page);
-    ASSERT_EQ(rows.size(), want.students.size()) << dom;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], row_of(want.students[i]));
-    EXPECT_EQ(page.find("rect", "bar").size(), want.bands.size()) << dom;
+    // As the page's own cells and bars, which the kept page pins.
+    const parsed_page kept(kept_file("fixture.html"));
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(student_rows(page), student_rows(kept)) << dom;
+    EXPECT_EQ(page.find("rect", "bar").size(), kept.find("rect", "bar").size()) << dom;
     EXPECT_TRUE(page.find("script").empty());
 
     const std::string shot = (folder / "report.png").string();

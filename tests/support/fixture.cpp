@@ -1,8 +1,5 @@
 #include "support/fixture.h"
 
-#include <algorithm>
-#include <map>
-
 #include "support/records.h"
 #include "support/texts.h"
 
@@ -24,6 +21,12 @@ std::vector<fixture_record> make_fixture()
         {"minus and a tab, 10 and 26", "-5", 10, 26, "\tx", "'-5", "'\tx", "-5", "\xef\xbf\xbdx"},
         {"bytes of neither, a CR", "a\xff" + gbk("王"), 11, 75, "\rcr", "a\xef\xbf\xbd王", "'\rcr",
          "a\xef\xbf\xbd王", "\xef\xbf\xbd" "cr"},
+        // 黃 and 趙 are FC 53 and DA 77 in GBK: a trail byte that is ASCII
+        // on its own.
+        {"GBK trail bytes below 0x80", gbk("黃珺"), 12, 74, gbk("趙"), "黃珺", "趙", "黃珺", "趙"},
+        {"DEL and a quote mark", "a\x7f" "b", 13, 81, "O'Neil", "a\x7f" "b", "O'Neil", "a\xef\xbf\xbd" "b",
+         "O'Neil"},
+        {"a wide name", "欧阳娜娜", 14, 65, "三班", "欧阳娜娜", "三班", "欧阳娜娜", "三班"},
     };
 }
 
@@ -45,48 +48,4 @@ std::string fixture_file()
         if (fixture()[i].text1_unended)
             file[i * record_length + number_at - 1] = 'Z'; // where its zero byte would be
     return file;
-}
-
-expected_report expect_report(const std::vector<fixture_record>& records)
-{
-    expected_report report;
-    report.ranks.assign(std::size(rank_rules), 0);
-    report.bands.assign(11, 0);
-    std::map<std::int32_t, expected_student> students;
-    std::map<std::int32_t, std::int64_t> totals;
-    for (const fixture_record& r : records) {
-        ++report.tests;
-        if (r.score < 0 || r.score > 100) {
-            ++report.outside;
-        } else {
-            report.scores.push_back(r.score);
-            for (std::size_t i = 0; i < std::size(rank_rules); ++i)
-                if (r.score >= rank_rules[i].lowest) {
-                    ++report.ranks[i];
-                    break;
-                }
-            ++report.bands[static_cast<std::size_t>(r.score / 10)];
-        }
-        expected_student& s = students[r.number];
-        s.best = s.tests == 0 ? r.score : std::max(s.best, r.score);
-        s.number = r.number;
-        ++s.tests;
-        s.latest = r.score;
-        totals[r.number] += r.score;
-        s.mean = static_cast<double>(totals[r.number]) / static_cast<double>(s.tests);
-        s.shown1 = r.shown1;
-        s.shown2 = r.shown2;
-    }
-    std::sort(report.scores.begin(), report.scores.end());
-    const std::size_t n = report.scores.size();
-    if (n != 0) {
-        report.median = n % 2 ? report.scores[n / 2] : (report.scores[n / 2 - 1] + report.scores[n / 2]) / 2.0;
-        double sum = 0;
-        for (int score : report.scores)
-            sum += score;
-        report.mean = sum / static_cast<double>(n);
-    }
-    for (auto& [number, s] : students)
-        report.students.push_back(s);
-    return report;
 }
