@@ -45,6 +45,10 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::required, "history", "FILE", "keep every question and try of each test in FILE (CSV)",
+     [](options& chosen, std::string_view value) { chosen.history_file = value; }},
+    {'\0', argument::none, "practice", "", "practise the facts a pupil missed, from the --history FILE",
+     [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
     {'V', argument::none, "version", "", "print the version and exit",
@@ -150,6 +154,8 @@ parsed_options parse_options(std::span<char* const> arguments)
         if (parsed.chosen.what != before)
             action_shown = shown;
     }
+    if (parsed.chosen.what == command::practice && parsed.chosen.history_file.empty())
+        return fail("option '--practice' needs '--history=FILE'");
     return parsed;
 }
 

@@ -14,12 +14,14 @@ enum class command {
     report_text,    // the class report in the console
     report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
+    practice,       // --practice, of the history's missed facts
 };
 
 struct options {
     command what = command::menu;
     std::string record_file; // empty: the default
     std::string old_file;    // for import_records
+    std::string history_file; // --history=FILE; empty: no history
 };
 
 struct parsed_options {

@@ -5,12 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <sys/types.h>
 
 // Opens the record file for appending, creating it when it is missing.
 // Returns the descriptor, or -1.
 int open_for_append();
+
+// The same for another file of the program's, such as the history, with
+// the reason in `why` when it can't be opened.
+int open_for_append(const std::string& path, std::string* why);
 
 // A lock that another program keeps for ever (a reader's flock, or a
 // program stopped while it holds it) must not keep a pupil's record from

@@ -28,6 +28,11 @@ int open_for_append()
     return open_record_file(O_WRONLY | O_APPEND | O_CREAT);
 }
 
+int open_for_append(const std::string& path, std::string* why)
+{
+    return open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, why);
+}
+
 // Waits for the record file's lock at most lock_wait_seconds, and returns
 // true when it is held; without locks (ENOLCK) it returns false at once.
 // A timer's signal ends the wait in flock. The first tick comes at the

@@ -1,6 +1,7 @@
 #include "records/append_io.h"
 
 #include <cstdint>
+#include <string>
 
 #include <fcntl.h>
 #include <io.h>
@@ -42,18 +43,31 @@ DWORD WINAPI wait_for_lock(void* own_handle)
 // for the cut back. The lock needs read access, as "a+" has.
 int open_for_append()
 {
-    HANDLE file = CreateFileA(record_file_path().c_str(), FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+    return open_for_append(record_file_path(), nullptr);
+}
+
+int open_for_append(const std::string& path, std::string* why)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        if (why)
+            *why = "can't be opened (error " + std::to_string(GetLastError()) + ")";
         return -1;
+    }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
+        if (why)
+            *why = "not a regular file";
         return -1;
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_BINARY);
-    if (fd < 0)
+    if (fd < 0) {
         CloseHandle(file);
+        if (why)
+            *why = "can't be opened";
+    }
     return fd;
 }
 

@@ -34,10 +34,9 @@ bool make_blocking(int fd)
 }
 
 #ifdef S_ISVTX
-// The folder that holds the record file.
-std::string record_folder()
+// The folder that holds the file.
+std::string folder_of(const std::string& path)
 {
-    const std::string& path = record_file_path();
     std::string::size_type slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
@@ -45,17 +44,17 @@ std::string record_folder()
 }
 
 // In a folder that others may write, anyone can put a link where the
-// record file should be and have this user's open empty or append to the
+// file should be and have this user's open empty or append to the
 // file it points at; elsewhere a link is the owner's own doing (a class
 // file linked on purpose). A folder that can't be looked at counts as
 // shared.
-bool in_shared_folder()
+bool in_shared_folder(const std::string& path)
 {
     struct stat status{};
-    return stat(record_folder().c_str(), &status) != 0 || (status.st_mode & (S_IWOTH | S_ISVTX)) != 0;
+    return stat(folder_of(path).c_str(), &status) != 0 || (status.st_mode & (S_IWOTH | S_ISVTX)) != 0;
 }
 #else
-bool in_shared_folder()
+bool in_shared_folder(const std::string&)
 {
     return false; // Windows folders have neither mode bit, nor O_NOFOLLOW
 }
@@ -75,9 +74,14 @@ const std::string& record_file_path()
 
 int open_record_file(int flags, std::string* why)
 {
-    if (in_shared_folder())
+    return open_regular_file(record_file_path(), flags, why);
+}
+
+int open_regular_file(const std::string& path, int flags, std::string* why)
+{
+    if (in_shared_folder(path))
         flags |= O_NOFOLLOW;
-    int fd = ::open(record_file_path().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
     if (fd < 0) {
         if (why)
             *why = std::strerror(errno);

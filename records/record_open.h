@@ -11,3 +11,6 @@
 // Returns the descriptor, or -1, with the reason in `why` when it is
 // given.
 int open_record_file(int flags, std::string* why = nullptr);
+
+// The same rules for another file of the program's, such as the history.
+int open_regular_file(const std::string& path, int flags, std::string* why = nullptr);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "reports/results.h"
+#include "records/csv_word.h"
 #include "records/student.h"
 #include "console/words.h"
 
@@ -27,26 +28,6 @@
 namespace {
 
 constexpr std::string_view header = "first_word,number,second_word,score\r\n";
-
-// Spreadsheet programs read a cell that starts with one of these as a
-// formula; a leading quote makes it text (OWASP's advice against CSV
-// injection).
-bool looks_like_formula(std::string_view word)
-{
-    if (word.empty())
-        return false;
-    switch (word.front()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The bytes that a field takes as they are: printable ASCII but for the
 // quote and the comma. Most words are nothing else.
@@ -135,20 +116,7 @@ std::uint64_t not_plain(std::uint64_t x)
 // quoted when it must be, with its leading quote.
 char* put_other_word(char* to, std::string_view stored)
 {
-    const std::string word = word_as_utf8(stored);
-    const bool quoted = word.find_first_of(",\"\r\n") != std::string::npos;
-    if (quoted)
-        *to++ = '"';
-    if (looks_like_formula(word))
-        *to++ = '\'';
-    for (char c : word) {
-        if (c == '"')
-            *to++ = '"';
-        *to++ = c;
-    }
-    if (quoted)
-        *to++ = '"';
-    return to;
+    return put_csv_word(to, word_as_utf8(stored));
 }
 
 // A word that the short plain words' way can't take.

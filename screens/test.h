@@ -1,6 +1,18 @@
 #pragma once
 
+#include <vector>
+
+#include "quiz/question_result.h"
+#include "records/student.h"
+
+// What a test gives back for the history.
+struct finished_test {
+    std::vector<question_result> questions; // in the order asked
+    student record;                         // as appended
+    bool recorded = false;                  // the append went through
+};
+
 // Runs one test of ten questions and appends the pupil's record to the
 // record file; `slot` is the test's place in stu. Ends the program when
 // the record file can't be opened or the input ends.
-void CS(int slot);
+finished_test CS(int slot);
