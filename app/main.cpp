@@ -137,9 +137,9 @@ int main(int argc, char** argv)
     case command::export_records:
         return export_records();
     case command::report_text:
-        return print_report(report_format::text, console_encoding(), report_columns());
+        return print_report(report_format::text, console_encoding(), report_columns(), chosen.history_file);
     case command::report_html:
-        return print_report(report_format::html, console_encoding(), report_columns());
+        return print_report(report_format::html, console_encoding(), report_columns(), chosen.history_file);
     case command::import_records:
         return import_command(chosen.old_file);
     case command::practice:

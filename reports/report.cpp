@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "reports/history_report.h"
 #include "reports/report_parts.h"
 #include "console/words.h"
 
@@ -51,15 +52,20 @@ std::string shown_word(std::string_view stored)
     return shown;
 }
 
-int print_report(report_format format, text_encoding console, int columns)
+int print_report(report_format format, text_encoding console, int columns, const std::string& history)
 {
     class_results results;
     const reading outcome = read_class_results(results);
+    history_sections past(outcome.ok ? history : std::string());
+    past.gather();
     if (outcome.ok) {
-        if (format == report_format::html)
-            write_html_report(results);
-        else
+        if (format == report_format::html) {
+            write_html_report(results, [&past](std::string& page) { past.write_html(page); });
+        } else {
             write_text_report(results, console, columns);
+            past.write_text(console);
+        }
     }
-    return finish_report(outcome);
+    const int status = finish_report(outcome);
+    return std::max(status, past.finish());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "console/encoding.h"
 
 enum class report_format {
@@ -9,5 +11,7 @@ enum class report_format {
 
 // Writes the class report of the record file to standard output and
 // returns the exit status: 1 when the file could not be read, 0 otherwise
-// (an empty file too). A text report's chart fits in `columns`.
-int print_report(report_format format, text_encoding console, int columns);
+// (an empty file too). A text report's chart fits in `columns`. With a
+// `history` file, its sections follow today's; one that can't be read
+// makes the status 1 too.
+int print_report(report_format format, text_encoding console, int columns, const std::string& history = {});

@@ -50,23 +50,6 @@ svg .axis { stroke: #666; stroke-width: 1; }
 
 constexpr std::string_view page_end = "</body>\n</html>\n";
 
-// Every word and name reaches the page as text, never as markup.
-std::string escaped(std::string_view utf8)
-{
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string cell(const std::string& text)
 {
     return "<td class=\"n\">" + text + "</td>";
@@ -168,7 +151,23 @@ void write_students(std::string& page, const class_results& results)
 
 } // namespace
 
-void write_html_report(const class_results& results)
+std::string escaped(std::string_view utf8)
+{
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void write_html_report(const class_results& results, const std::function<void(std::string& page)>& more)
 {
     std::string page(page_start);
     page += "<h1>Class report</h1>\n<p class=\"file\">Record file: " + escaped(shown_word(record_file_path()))
@@ -181,6 +180,8 @@ void write_html_report(const class_results& results)
         write_chart(page, results);
         write_students(page, results);
     }
+    if (more)
+        more(page);
     page += page_end;
     std::fputs(page.c_str(), stdout);
 }

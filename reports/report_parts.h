@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -36,5 +37,9 @@ std::string figure(double value);
 // terminal or the page.
 std::string shown_word(std::string_view stored);
 
+// Every word and name reaches the page as text, never as markup.
+std::string escaped(std::string_view utf8);
+
 void write_text_report(const class_results& results, text_encoding console, int columns);
-void write_html_report(const class_results& results);
+// `more` adds what comes after today's sections, before the page's end.
+void write_html_report(const class_results& results, const std::function<void(std::string& page)>& more = {});
