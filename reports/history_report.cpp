@@ -37,8 +37,8 @@ struct open_test {
     std::int32_t number = 0;
     int last_question = 0;
     int score = 0;
-    std::string_view first_word;
-    std::string_view second_word;
+    std::string first_word;
+    std::string second_word;
 };
 
 class gatherer {
@@ -58,12 +58,10 @@ public:
             test_.finished.assign(row.finished);
             test_.number = row.number;
             test_.score = 0;
-        }
-        // The words are kept for the test's last row; the views last
-        // until the next row, so they are copied at once when new.
-        if (row.first_word != words_[0] || row.second_word != words_[1]) {
-            words_[0].assign(row.first_word);
-            words_[1].assign(row.second_word);
+            // A test's rows all have its words; the views last until the
+            // next row.
+            test_.first_word.assign(row.first_word);
+            test_.second_word.assign(row.second_word);
         }
         test_.last_question = row.question;
         test_.score += row.points;
@@ -109,8 +107,8 @@ private:
         pupil.latest_utc = when->utc_seconds;
         pupil.latest_score = test_.score;
         pupil.best_score = std::max(pupil.best_score, test_.score);
-        const std::string_view first = unguarded(words_[0]);
-        const std::string_view second = unguarded(words_[1]);
+        const std::string_view first = unguarded(test_.first_word);
+        const std::string_view second = unguarded(test_.second_word);
         if (pupil.first_word != first)
             pupil.first_word.assign(first);
         if (pupil.second_word != second)
@@ -149,7 +147,6 @@ private:
     std::unordered_map<std::int32_t, std::size_t> pupil_at_;
     std::map<std::int64_t, week_tally> weeks_;
     open_test test_;
-    std::string words_[2];
 };
 
 } // namespace
