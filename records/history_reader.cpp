@@ -201,9 +201,7 @@ struct block_rows {
         while (at != end) {
             const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
             line_reader line(at, line_end, end, kept);
-            if (line.row(rows.emplace_back()))
-                ;
-            else {
+            if (!line.row(rows.emplace_back())) {
                 rows.pop_back();
                 ++left_out;
             }
