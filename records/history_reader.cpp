@@ -1,5 +1,6 @@
 #include "records/history_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <deque>
@@ -185,29 +186,34 @@ private:
 };
 
 // The rows of a block's whole lines, read on a thread of their own; their
-// views point into the block and into `kept`.
-struct block_rows {
-    std::vector<history_row> rows;
-    std::deque<std::string> kept;
-    std::uint64_t left_out = 0;
-
+// views point into the block and into the words kept here.
+class block_rows {
+public:
     void read(std::string_view lines)
     {
-        rows.clear();
-        kept.clear();
-        left_out = 0;
+        rows_.clear();
+        kept_.clear();
+        left_out_ = 0;
         const char* at = lines.data();
         const char* const end = lines.data() + lines.size();
         while (at != end) {
             const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-            line_reader line(at, line_end, end, kept);
-            if (!line.row(rows.emplace_back())) {
-                rows.pop_back();
-                ++left_out;
+            line_reader line(at, line_end, end, kept_);
+            if (!line.row(rows_.emplace_back())) {
+                rows_.pop_back();
+                ++left_out_;
             }
             at = line_end + 1;
         }
     }
+
+    const std::vector<history_row>& rows() const { return rows_; }
+    std::uint64_t left_out() const { return left_out_; }
+
+private:
+    std::vector<history_row> rows_;
+    std::deque<std::string> kept_;
+    std::uint64_t left_out_ = 0;
 };
 
 // The last line end in the bytes, or nullptr.
@@ -246,7 +252,7 @@ history_reading read_history(const std::string& path, const std::function<void(c
         std::size_t filled = 0;
         while (filled < round && !ended) {
             char* const block = blocks[filled].get();
-            std::memcpy(block, carried.data(), carried.size());
+            std::copy(carried.begin(), carried.end(), block);
             const std::size_t room = block_size - carried.size();
             const ssize_t got = read_fully(fd, reinterpret_cast<unsigned char*>(block) + carried.size(), room);
             if (got < 0) {
@@ -286,9 +292,9 @@ history_reading read_history(const std::string& path, const std::function<void(c
         }
         side_by_side(filled, [&](std::size_t i) { rows[i].read(lines[i]); });
         for (std::size_t i = 0; i < filled; ++i) {
-            for (const history_row& row : rows[i].rows)
+            for (const history_row& row : rows[i].rows())
                 each(row);
-            reading.left_out += rows[i].left_out;
+            reading.left_out += rows[i].left_out();
         }
     }
     reading.torn_tail = !carried.empty() && !skipping;

@@ -31,7 +31,7 @@ civil civil_from_days(std::int64_t days)
 std::int64_t seconds_of(const std::tm& time)
 {
     return days_from_civil(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday) * seconds_a_day
-           + time.tm_hour * 3600 + time.tm_min * 60 + time.tm_sec;
+           + std::int64_t{time.tm_hour} * 3600 + std::int64_t{time.tm_min} * 60 + time.tm_sec;
 }
 
 // Reads `count` digits at `at`; -1 when one is not a digit.
@@ -61,8 +61,15 @@ std::int64_t days_from_civil(int year, int month, int day)
 
 std::string local_timestamp(std::time_t when)
 {
-    std::tm local = *std::localtime(&when);
-    const std::tm utc = *std::gmtime(&when);
+    std::tm local{};
+    std::tm utc{};
+#ifdef _WIN32
+    localtime_s(&local, &when);
+    gmtime_s(&utc, &when);
+#else
+    localtime_r(&when, &local);
+    gmtime_r(&when, &utc);
+#endif
     const std::int64_t offset_minutes = (seconds_of(local) - seconds_of(utc)) / 60;
     const std::int64_t away = offset_minutes < 0 ? -offset_minutes : offset_minutes;
     char text[64];
@@ -91,8 +98,9 @@ std::optional<history_time> parse_timestamp(std::string_view text)
         return std::nullopt;
     history_time time;
     time.local_day = days_from_civil(year, month, day);
-    const std::int64_t offset = (offset_hours * 60 + offset_minutes) * 60 * (text[19] == '-' ? -1 : 1);
-    time.utc_seconds = time.local_day * seconds_a_day + hour * 3600 + minute * 60 + second - offset;
+    const std::int64_t offset = (std::int64_t{offset_hours} * 60 + offset_minutes) * 60 * (text[19] == '-' ? -1 : 1);
+    time.utc_seconds = time.local_day * seconds_a_day + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second
+                       - offset;
     return time;
 }
 

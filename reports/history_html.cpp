@@ -1,6 +1,7 @@
 #include "reports/history_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ void write_chart(std::string& page, const history_results& results)
     };
     auto y_of = [](double score) {
         const double clamped = std::clamp(score, 0.0, 100.0);
-        return plot_bottom - static_cast<int>(clamped * (plot_bottom - plot_top) / 100.0 + 0.5);
+        return plot_bottom - static_cast<int>(std::lround(clamped * (plot_bottom - plot_top) / 100.0));
     };
     page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
             + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"Mean score by week\">\n";

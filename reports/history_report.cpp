@@ -16,11 +16,12 @@
 namespace {
 
 constexpr int operand_bound = 100; // operands lie within -99..99 in a row
-constexpr std::size_t fact_slots = (2 * operand_bound) * 2 * (2 * operand_bound);
+constexpr std::size_t operand_values = std::size_t{2} * operand_bound;
+constexpr std::size_t fact_slots = operand_values * 2 * operand_values;
 
 std::size_t slot_of(int first, char operation, int second)
 {
-    return (static_cast<std::size_t>(first + operand_bound) * 2 + (operation == '-' ? 1 : 0)) * (2 * operand_bound)
+    return (static_cast<std::size_t>(first + operand_bound) * 2 + (operation == '-' ? 1 : 0)) * operand_values
            + static_cast<std::size_t>(second + operand_bound);
 }
 

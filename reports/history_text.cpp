@@ -1,6 +1,7 @@
 #include "reports/history_report.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,13 @@ void write_progress(std::string& out, const history_results& results)
 {
     std::vector<std::vector<std::string>> rows = {
         {"number", "tests", "first score", "latest score", "change", "first", "latest", "first word", "second word"}};
-    for (const pupil_progress& pupil : results.pupils)
-        rows.push_back({std::to_string(pupil.number), std::to_string(pupil.tests), std::to_string(pupil.first_score),
-                        std::to_string(pupil.latest_score), change_of(pupil.first_score, pupil.latest_score),
-                        date_of(pupil.first_day), date_of(pupil.latest_day), shown_word(pupil.first_word),
-                        shown_word(pupil.second_word)});
+    std::ranges::transform(results.pupils, std::back_inserter(rows), [](const pupil_progress& pupil) {
+        return std::vector<std::string>{std::to_string(pupil.number), std::to_string(pupil.tests),
+                                        std::to_string(pupil.first_score), std::to_string(pupil.latest_score),
+                                        change_of(pupil.first_score, pupil.latest_score), date_of(pupil.first_day),
+                                        date_of(pupil.latest_day), shown_word(pupil.first_word),
+                                        shown_word(pupil.second_word)};
+    });
     out += "\nProgress:\n";
     put_table(out, rows, "rrrrrllll");
 }
@@ -56,8 +59,10 @@ void write_most_missed(std::string& out, const history_results& results)
         return;
     }
     std::vector<std::vector<std::string>> rows = {{"fact", "asked", "missed", "mean seconds"}};
-    for (const fact_tally& fact : results.most_missed)
-        rows.push_back({fact_text(fact), std::to_string(fact.asked), share_missed(fact), mean_seconds(fact)});
+    std::ranges::transform(results.most_missed, std::back_inserter(rows), [](const fact_tally& fact) {
+        return std::vector<std::string>{fact_text(fact), std::to_string(fact.asked), share_missed(fact),
+                                        mean_seconds(fact)};
+    });
     put_table(out, rows, "lrrr");
 }
 
@@ -79,8 +84,9 @@ void write_needs_help(std::string& out, const history_results& results)
 void write_by_week(std::string& out, const history_results& results)
 {
     std::vector<std::vector<std::string>> rows = {{"week", "tests", "mean score"}};
-    for (const week_tally& week : results.weeks)
-        rows.push_back({iso_week_of(week.monday), std::to_string(week.tests), week_mean(week)});
+    std::ranges::transform(results.weeks, std::back_inserter(rows), [](const week_tally& week) {
+        return std::vector<std::string>{iso_week_of(week.monday), std::to_string(week.tests), week_mean(week)};
+    });
     out += "\nBy week:\n";
     put_table(out, rows, "lrr");
 }

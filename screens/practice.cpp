@@ -42,18 +42,16 @@ struct pupil_history {
 
 std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t number)
 {
-    struct latest {
-        std::uint64_t row;
-        bool missed;
-    };
-    std::map<std::tuple<int, char, int>, latest> facts;
+    // Each fact's latest row, counted from 1, when it was missed; 0 when it
+    // was right at the first try.
+    std::map<std::tuple<int, char, int>, std::uint64_t> facts;
     pupil_history found;
     std::uint64_t row_count = 0;
     const history_reading reading = read_history(path, [&](const history_row& row) {
         ++row_count;
         if (row.number != number)
             return;
-        facts[{row.first, row.operation, row.second}] = {row_count, row.points != points_after(0)};
+        facts[{row.first, row.operation, row.second}] = row.points != points_after(0) ? row_count : 0;
         found.first_word.assign(unguarded(row.first_word));
         found.second_word.assign(unguarded(row.second_word));
     });
@@ -64,9 +62,9 @@ std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t nu
     note_left_out(path, reading);
 
     std::vector<std::pair<std::uint64_t, fact>> missed;
-    for (const auto& [key, last] : facts)
-        if (last.missed)
-            missed.push_back({last.row, {std::get<0>(key), std::get<1>(key), std::get<2>(key)}});
+    for (const auto& [key, missed_at] : facts)
+        if (missed_at != 0)
+            missed.push_back({missed_at, {std::get<0>(key), std::get<1>(key), std::get<2>(key)}});
     std::ranges::sort(missed, [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < missed.size() && i < facts_at_most; ++i)
         found.missed.push_back(missed[i].second);
