@@ -249,7 +249,9 @@ TEST(history_report, of_a_missing_history_fails_with_one_line)
 }
 
 // A test's rows after a history that ends in a piece of a line start on
-// a line of their own; the piece is then a line that is no row.
+// a line of their own; the piece is then a line that is no row. The words
+// come in the console's encoding and go in as UTF-8, a formula-like one
+// after a single quote, as the export writes them.
 TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
 {
     scratch_dir folder;
@@ -257,7 +259,7 @@ TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
     folder.write("history.csv", torn);
     program run(folder.path(), with_arguments({"--history=history.csv"}));
     pupil pupil(run);
-    pupil.take_test("1111111111", "SMART", "Li 4712 class3\n");
+    pupil.take_test("1111111111", "SMART", console("=cmd 4712 王\n"));
     const exit_result exit = pupil.quit();
     EXPECT_TRUE(exited_cleanly(exit)) << describe(exit);
     EXPECT_EQ(run.errors(), "");
@@ -269,9 +271,22 @@ TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const question& q = pupil.asked()[i];
         const std::string answer = std::to_string(q.answer());
-        EXPECT_EQ(rows[i], "4712,Li,class3,test," + std::to_string(i + 1) + "," + std::to_string(q.first) + ","
+        EXPECT_EQ(rows[i], "4712,'=cmd,王,test," + std::to_string(i + 1) + "," + std::to_string(q.first) + ","
                                + q.sign + "," + std::to_string(q.second) + "," + answer + "," + answer + ",,,10");
     }
+}
+
+// A number that is none is not found, as in the search, and nothing is
+// written.
+TEST(practice, of_a_number_that_is_none_finds_no_one)
+{
+    scratch_dir folder;
+    const std::string before = kept("whole_test.csv");
+    folder.write("history.csv", before);
+    transcript run = run_piped(folder.path(), "x4711\n", 10s, with_arguments({"--practice", "--history=history.csv"}));
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
+    EXPECT_EQ(run.out, console("请输入学号：\n") + search_not_found());
+    EXPECT_EQ(folder.read("history.csv"), before);
 }
 
 // The record is written first and stands; the rows that can't follow it
