@@ -8,4 +8,5 @@ bool acceptable_pair(int first, int second);
 // 49, drawn again as a pair until acceptable_pair holds, then the operator
 // (0 for addition, 1 for subtraction). For one seed the questions are
 // always the same, as the number and the order of the draws are fixed.
+// The generator's given name in this system.
 void sjs(int& first, int& second, int& operator_code);

@@ -29,7 +29,7 @@ inline constexpr std::size_t word_max = sizeof(student::text1) - 1;
 inline constexpr int table_slots = 10;
 
 // The records of this run's tests, by test; the search loads the first
-// records of the file here too.
+// records of the file here too. The table's given name in this system.
 extern student stu[table_slots];
 
 using record_bytes = std::array<unsigned char, record_size>;

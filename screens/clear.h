@@ -1,4 +1,5 @@
 #pragma once
 
-// Empties the record file. Ends the program when the file can't be opened.
+// Empties the record file. Ends the program when the file can't be
+// opened. The clearing's given name in this system.
 void del();

@@ -46,20 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"unknown_numbers_run_nothing", "5\n7\n-1\n0\n", menus(4)},
         // Enter alone is no choice: the read goes on, with no new prompt.
         dialogue{"empty_lines_are_skipped", "\n\n  \t\n0\n", menus(1)},
-        dialogue{"number_beyond_32_bits", "99999999999\n0\n", menus(2)},
-        dialogue{"number_beyond_32_bits_negative", "-2147483649\n0\n", menus(2)},
         // Its first ten digits would fit; its last would show the rules.
-        dialogue{"number_of_11_digits", "12345678901\n0\n", menus(2)},
+        dialogue{"number_beyond_32_bits", "12345678901\n0\n", menus(2)},
         // Text that can't start a number goes with the rest of its line,
         // so the 1 after it never runs, and nothing loops.
         dialogue{"text_drops_its_line", "abc 1\n0\n", menus(2)},
-        dialogue{"sign_alone_drops_its_line", "- 1\n0\n", menus(2)},
         // A number's trailing text stays for the next read, and only then
         // is it dropped.
         dialogue{"text_after_a_number", "12abc 1\n0\n", menus(3)},
         dialogue{"end_of_input_at_the_prompt", "", menus(1)},
         dialogue{"end_of_input_after_a_choice", "1", menu_screen() + rules_screen() + menu_screen()},
-        dialogue{"leading_zeros_and_plus", "+0001\n00\n", menu_screen() + rules_screen() + menu_screen()},
         // As a Windows console types them: the CR is blank, or part of the
         // line that is dropped.
         dialogue{"cr_lf_line_ends", "1\r\n\r\nabc 1\r\n0\r\n", menu_screen() + rules_screen() + menus(2)}), case_name);

@@ -473,11 +473,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\xe6\x9d\x8e\xa3\xa1", 0, 100, "\xb6\xfe\xb0\xe0\xff\x01"}},
         information{"first_word_too_long", a100 + " 7 g\nli 7 g\n", 1, {"li", 7, 100, "g"}},
         information{"second_word_too_long", "li 7 " + std::string(100000, 'b') + "\nli 7 g\n", 1, {"li", 7, 100, "g"}},
-        information{"number_beyond_32_bits", "Li 99999999999 Wei\nZhang -2 Min\n", 1, {"Zhang", -2, 100, "Min"}},
         // Its first ten digits would fit.
         information{"number_of_11_digits", "Li 12345678901 Wei\nLi 1234567890 Wei\n", 1, {"Li", 1234567890, 100, "Wei"}},
-        information{"number_one_past_the_largest", "li 2147483648 g\nli -2147483648 g\n", 1,
-                    {"li", INT32_MIN, 100, "g"}},
         // The rest of a refused line goes with it.
         information{"number_is_not_a_number", "li abc grade3 9 x\nwang 8 grade4\n", 1, {"wang", 8, 100, "grade4"}},
         // The refused line goes, but not the line before it, which was

@@ -72,10 +72,12 @@ gunzip -c "$work/root/usr/share/man/man6/sumdrill.6.gz" >"$work/sumdrill.6"
 cmp docs/sumdrill.6 "$work/sumdrill.6" || fail "the packaged manual is not docs/sumdrill.6"
 # The footer names the program and its version, through .Os, which
 # mandoc's style check would have blank, as BSD's own manuals have it; that
-# one message is expected.
+# one message is expected. Whether the manuals it refers to (xterm, tmux)
+# are installed says nothing of this one.
 lint=$(mandoc -T lint -W warning docs/sumdrill.6 2>&1) || fail "mandoc: $lint"
 lint=$(mandoc -T lint -W all docs/sumdrill.6 2>&1 | grep -F ': STYLE: ' \
-    | grep -vF 'STYLE: operating system explicitly specified: Os sumdrill' || true)
+    | grep -vF -e 'STYLE: operating system explicitly specified: Os sumdrill' \
+        -e 'STYLE: referenced manual not found' || true)
 [ -z "$lint" ] || fail "mandoc: $lint"
 # As man formats it: through preconv, for a UTF-8 terminal, as the manual
 # quotes the screens' Chinese texts (groff's default device has no glyphs

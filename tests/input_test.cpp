@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/input.h"
+
+namespace {
+
+// The typed bytes as a stream, as the screens' standard input is one.
+struct typed {
+    explicit typed(const std::string& bytes)
+        : text(bytes), stream(fmemopen(text.data(), text.size(), "r"), &std::fclose)
+    {
+    }
+
+    std::string rest() const
+    {
+        std::string left;
+        for (int c = std::getc(stream.get()); c != EOF; c = std::getc(stream.get()))
+            left.push_back(static_cast<char>(c));
+        return left;
+    }
+
+    std::string text;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream;
+};
+
+// The number reader's rules, which every screen shares; each screen's own
+// test has a row for what that screen does with each status.
+TEST(read_number, takes_what_the_formatted_read_takes_and_leaves_the_rest)
+{
+    struct {
+        const char* input;
+        read_status status;
+        std::int32_t value;
+        const char* rest;
+    } cases[] = {
+        {"7\n", read_status::ok, 7, "\n"},
+        {" \t\n\r\n  42 x", read_status::ok, 42, " x"},
+        {"+0001\n", read_status::ok, 1, "\n"},
+        {"-0\n", read_status::ok, 0, "\n"},
+        {"00\n", read_status::ok, 0, "\n"},
+        {"12abc 1\n", read_status::ok, 12, "abc 1\n"},
+        {"2147483647\n", read_status::ok, INT32_MAX, "\n"},
+        {"-2147483648\n", read_status::ok, INT32_MIN, "\n"},
+        // Leading zeros are no significant digits: eleven digits, eight of
+        // them significant.
+        {"00012345678\n", read_status::ok, 12345678, "\n"},
+        {"1\r\n", read_status::ok, 1, "\r\n"},
+        {"2147483648\n", read_status::out_of_range, 0, "\n"},
+        {"-2147483649\n", read_status::out_of_range, 0, "\n"},
+        {"4294967301\n", read_status::out_of_range, 0, "\n"}, // 2^32 + 5, not 5
+        // Its first ten digits would fit.
+        {"12345678901 1\n", read_status::out_of_range, 0, " 1\n"},
+        {"99999999999999999999\n", read_status::out_of_range, 0, "\n"},
+        {"abc 1\n", read_status::not_a_number, 0, "abc 1\n"},
+        {"- 1\n", read_status::not_a_number, 0, " 1\n"},
+        // The sign is taken; the number on the next line is not its own.
+        {"-\n5\n", read_status::not_a_number, 0, "\n5\n"},
+        {"+", read_status::not_a_number, 0, ""},
+        {"", read_status::end_of_input, 0, ""},
+        {" \n\t\r\n", read_status::end_of_input, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+        typed in(c.input);
+        const number_read got = read_number(in.stream.get());
+        EXPECT_EQ(got.status, c.status);
+        if (c.status == read_status::ok) {
+            EXPECT_EQ(got.value, c.value);
+        }
+        EXPECT_EQ(in.rest(), c.rest);
+    }
+}
+
+TEST(read_word, takes_a_word_whole_and_keeps_at_most_the_limit)
+{
+    struct {
+        const char* input;
+        read_status status;
+        const char* text;
+        const char* rest;
+    } cases[] = {
+        {"Wang 4711\n", read_status::ok, "Wang", " 4711\n"},
+        {"\n\r\n\tabc\r\n", read_status::ok, "abc", "\r\n"},
+        {"abcde\n", read_status::ok, "abcde", "\n"},
+        {"abcdef gh", read_status::too_long, "abcde", " gh"},
+        // Bytes of a GBK or UTF-8 word are no whitespace in any locale.
+        {"\xa1\xa0\xe3\x80\x80 x", read_status::ok, "\xa1\xa0\xe3\x80\x80", " x"},
+        {"", read_status::end_of_input, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+        typed in(c.input);
+        const word_read got = read_word(5, in.stream.get());
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(in.rest(), c.rest);
+    }
+}
+
+TEST(drop_line, drops_up_to_and_with_the_newline)
+{
+    typed in("abc 1\r\n0\n");
+    drop_line(in.stream.get());
+    EXPECT_EQ(in.rest(), "0\n");
+}
+
+} // namespace
