@@ -8,7 +8,7 @@
 // What a test gives back for the history.
 struct finished_test {
     std::vector<question_result> questions; // in the order asked
-    student record;                         // as appended
+    student record{};                       // as appended
     bool recorded = false;                  // the append went through
 };
 
