@@ -20,7 +20,12 @@
 
 namespace {
 
+// The fuzz build reads in small blocks, so that small inputs cross them.
+#ifdef SUMDRILL_HISTORY_BLOCK
+constexpr std::size_t block_size = SUMDRILL_HISTORY_BLOCK;
+#else
 constexpr std::size_t block_size = 1 << 19;
+#endif
 
 // The first comma or line end from `at` on; the line's end, a '\n', is
 // within the block. Eight bytes at a time while they lie in the block: the
