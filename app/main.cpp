@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,6 +104,13 @@ int import_command(const std::string& old_file)
     // not: a status of failure would have them imported again.
     std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
                 imported.added == 1 ? "" : "s", record_file_path().c_str());
+    if (imported.present != 0)
+        std::printf("%llu record%s of %s %s there already, from the same import cut short\n",
+                    static_cast<unsigned long long>(imported.present), imported.present == 1 ? "" : "s",
+                    old_file.c_str(), imported.present == 1 ? "was" : "were");
+    // Killed before this line is out, the user would run it again.
+    std::fflush(stdout);
+    import_reported();
     return 0;
 }
 
@@ -126,6 +135,12 @@ int main(int argc, char** argv)
         check_output_at_exit();
     if (!chosen.record_file.empty())
         use_record_file(chosen.record_file);
+    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
+                               || chosen.what == command::report_html;
+    if (writes_output && started_without_output()) {
+        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
+        return 1;
+    }
 
     switch (chosen.what) {
     case command::help:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,8 @@ parsed_options parse_options(std::span<char* const> arguments)
     };
 
     std::string action_shown; // the option that chose the action, for messages
+    // The second of two would silently win over the first.
+    bool given[std::size(known_options)] = {};
     for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
         const std::string_view word = arguments[i];
         const known_option* entry = nullptr;
@@ -137,6 +140,8 @@ parsed_options parse_options(std::span<char* const> arguments)
             return fail("unexpected argument '" + std::string(word) + "'");
         }
 
+        if (std::exchange(given[entry - std::begin(known_options)], true))
+            return fail("option '" + shown + "' is given more than once");
         if (entry->takes == argument::optional && has_value && !takes_value(*entry, value))
             return fail("option '" + shown + "' takes " + listed(entry->values).append(", not '").append(value).append("'"));
         if (entry->takes == argument::required && !has_value) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+bool output_was_missing = false;
+
 extern "C" void check_output()
 {
     // The last of the output may still be in the buffer.
@@ -29,6 +31,8 @@ void open_missing_standard_streams()
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        if (fd == STDOUT_FILENO)
+            output_was_missing = true;
         int null = open("/dev/null", O_RDWR);
         if (null != fd) {
             std::fputs("sumdrill: can not open /dev/null\n", stderr);
@@ -43,4 +47,9 @@ void check_output_at_exit()
     // Registered first, so it runs after every other handler and still
     // sees what they wrote.
     std::atexit(check_output);
+}
+
+bool started_without_output()
+{
+    return output_was_missing;
 }

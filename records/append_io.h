@@ -1,7 +1,9 @@
 #pragma once
 
 // The system calls of an append, each platform's in a file of its own
-// (append_io_posix.cpp, append_io_windows.cpp).
+// (append_io_posix.cpp, append_io_windows.cpp). They take the file by
+// its descriptor or its path, so that any file kept by the record file's
+// rules can use them.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,29 +11,25 @@
 
 #include <sys/types.h>
 
-// Opens the record file for appending, creating it when it is missing.
-// Returns the descriptor, or -1.
-int open_for_append();
-
-// The same for another file of the program's, such as the history, with
-// the reason in `why` when it can't be opened.
-int open_for_append(const std::string& path, std::string* why);
+// Opens `path` for appending, creating it when it is missing, by the
+// record file's rules (record_open.h). Returns the descriptor, or -1.
+int open_for_append(const std::string& path);
 
 // A lock that another program keeps for ever (a reader's flock, or a
 // program stopped while it holds it) must not keep a pupil's record from
 // the file: after this long the append goes on without it.
 inline constexpr int lock_wait_seconds = 5;
 
-// Waits for the record file's lock at most lock_wait_seconds. Returns true
-// when it is held.
+// Waits for the file's lock at most lock_wait_seconds. Returns true when
+// it is held; it is given back when the descriptor is closed.
 bool lock_for_append(int fd);
 
 std::uint64_t file_size(int fd);
 
-// Writes at the end of the file. Returns the bytes written, or -1.
-ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size);
+// Writes at the end of the file in one write, which programs appending at
+// once never mix. Returns the bytes written, or -1, and where the first
+// of them landed in `landed_at`.
+ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t& landed_at);
 
-// Takes back the `written` bytes that a short append left after the
-// file's first `before` bytes, unless something has been appended after
-// them since.
-void cut_back(int fd, std::uint64_t before, ssize_t written);
+// Cuts the file back to its first `size` bytes. Only under the lock.
+bool cut_to(int fd, std::uint64_t size);

@@ -23,14 +23,9 @@ extern "C" void end_lock_wait(int)
 
 } // namespace
 
-int open_for_append()
+int open_for_append(const std::string& path)
 {
-    return open_record_file(O_WRONLY | O_APPEND | O_CREAT);
-}
-
-int open_for_append(const std::string& path, std::string* why)
-{
-    return open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, why);
+    return open_checked_file(path, O_WRONLY | O_APPEND | O_CREAT);
 }
 
 // Waits for the record file's lock at most lock_wait_seconds, and returns
@@ -77,18 +72,20 @@ std::uint64_t file_size(int fd)
     return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
+// With O_APPEND the file's end is found and written at in one step, and
+// the descriptor's offset is then the end of this write.
+ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t& landed_at)
 {
     ssize_t written = 0;
     do
         written = write(fd, bytes, size);
     while (written < 0 && errno == EINTR);
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    landed_at = written >= 0 && end >= written ? static_cast<std::uint64_t>(end - written) : 0;
     return written;
 }
 
-void cut_back(int fd, std::uint64_t before, ssize_t written)
+bool cut_to(int fd, std::uint64_t size)
 {
-    if (file_size(fd) != before + static_cast<std::uint64_t>(written))
-        return; // FIXME: a writer that takes no lock leaves a piece here.
-    (void)ftruncate(fd, static_cast<off_t>(before));
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
 }

@@ -1,13 +1,11 @@
 #include "records/append_io.h"
 
 #include <cstdint>
-#include <string>
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include "records/record_file.h"
 
 namespace {
 
@@ -39,35 +37,22 @@ DWORD WINAPI wait_for_lock(void* own_handle)
 } // namespace
 
 // The append's own handle, with append-only access: each write goes to the
-// end of the file whole, as with O_APPEND, so that the lock is needed only
-// for the cut back. The lock needs read access, as "a+" has.
-int open_for_append()
-{
-    return open_for_append(record_file_path(), nullptr);
-}
-
-int open_for_append(const std::string& path, std::string* why)
+// end of the file whole, as with O_APPEND. Windows has no links that a
+// pupil could plant, and its folders no group to share a file with. The lock needs read access, as "a+" has.
+int open_for_append(const std::string& path)
 {
     HANDLE file = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (why)
-            *why = "can't be opened (error " + std::to_string(GetLastError()) + ")";
+    if (file == INVALID_HANDLE_VALUE)
         return -1;
-    }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        if (why)
-            *why = "not a regular file";
         return -1;
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_BINARY);
-    if (fd < 0) {
+    if (fd < 0)
         CloseHandle(file);
-        if (why)
-            *why = "can't be opened";
-    }
     return fd;
 }
 
@@ -107,29 +92,33 @@ std::uint64_t file_size(int fd)
     return GetFileSizeEx(handle_of(fd), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
 }
 
-ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size)
+// An offset of all ones writes at the end of the file, and the handle's
+// pointer is then the end of this write.
+ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t& landed_at)
 {
     OVERLAPPED at_end{};
     at_end.Offset = 0xffffffff;
     at_end.OffsetHigh = 0xffffffff;
     DWORD written = 0;
+    landed_at = 0;
     if (!WriteFile(handle_of(fd), bytes, static_cast<DWORD>(size), &written, &at_end) && written == 0)
         return -1;
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER end{};
+    if (SetFilePointerEx(handle_of(fd), zero, &end, FILE_CURRENT) && end.QuadPart >= static_cast<LONGLONG>(written))
+        landed_at = static_cast<std::uint64_t>(end.QuadPart) - written;
     return static_cast<ssize_t>(written);
 }
 
-// Takes back the `written` bytes that a short append left after the
-// file's first `before` bytes, unless something has been appended after
-// them since. The append's handle may not truncate, so a second one does.
-void cut_back(int fd, std::uint64_t before, ssize_t written)
+// The append's handle may not truncate, so a second one does.
+bool cut_to(int fd, std::uint64_t size)
 {
-    if (file_size(fd) != before + static_cast<std::uint64_t>(written))
-        return;
     HANDLE writer = ReOpenFile(handle_of(fd), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (writer == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(before);
-    SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end);
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    const bool cut = SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end) != 0;
     CloseHandle(writer);
+    return cut;
 }

@@ -1,7 +1,18 @@
 #include "records/csv_word.h"
 
+// Some spreadsheet programs trim blanks first: spaces, and the full-width
+// space of Chinese text (U+3000, in UTF-8); a tab is a sign of its own.
 bool looks_like_formula(std::string_view word)
 {
+    constexpr std::string_view full_width_space = "\xe3\x80\x80";
+    for (;;) {
+        if (word.starts_with(' '))
+            word.remove_prefix(1);
+        else if (word.starts_with(full_width_space))
+            word.remove_prefix(full_width_space.size());
+        else
+            break;
+    }
     if (word.empty())
         return false;
     switch (word.front()) {

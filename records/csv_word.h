@@ -6,9 +6,9 @@
 
 // A word as a CSV field (RFC 4180), as the export and the history write it.
 
-// Spreadsheet programs read a cell that starts with one of these as a
-// formula; a leading quote makes it text (OWASP's advice against CSV
-// injection).
+// Spreadsheet programs read a cell that starts with =, +, -, @, a tab or
+// a carriage return as a formula, some after blanks; a leading quote makes
+// it text (OWASP's advice against CSV injection).
 bool looks_like_formula(std::string_view word);
 
 // The most bytes put_csv_word writes for a word of `size` bytes.

@@ -41,7 +41,7 @@ void append_row(std::string& rows, const std::string& start, const question_resu
 // True when the file's last byte is a line end, or it can't be read.
 bool ends_in_line_end(const std::string& path)
 {
-    const int fd = open_regular_file(path, O_RDONLY);
+    const int fd = open_checked_file(path, O_RDONLY);
     if (fd < 0)
         return true;
     unsigned char last = '\n';
@@ -69,9 +69,12 @@ std::string history_rows(const history_entry& entry, std::time_t when)
 
 bool append_history(const std::string& path, std::string_view rows, std::string& why)
 {
-    const int fd = open_for_append(path, &why);
-    if (fd < 0)
+    errno = 0;
+    const int fd = open_for_append(path);
+    if (fd < 0) {
+        why = errno != 0 ? std::strerror(errno) : "it can't be opened";
         return false;
+    }
     const bool locked = lock_for_append(fd);
     const std::uint64_t before = file_size(fd);
     std::string out;
@@ -81,14 +84,16 @@ bool append_history(const std::string& path, std::string_view rows, std::string&
         out = "\r\n";
     out += rows;
 
-    const ssize_t written = write_at_end(fd, reinterpret_cast<const unsigned char*>(out.data()), out.size());
+    std::uint64_t landed_at = 0;
+    const ssize_t written =
+        write_at_end(fd, reinterpret_cast<const unsigned char*>(out.data()), out.size(), landed_at);
     const bool whole = written == static_cast<ssize_t>(out.size());
     if (!whole)
         why = written < 0 ? std::strerror(errno) : "the disk took only part of the rows";
     // Without the lock another program's rows may already stand after the
     // piece, and a cut back would take those too.
-    if (!whole && written > 0 && locked)
-        cut_back(fd, before, written);
+    if (!whole && written > 0 && locked && file_size(fd) == landed_at + static_cast<std::uint64_t>(written))
+        (void)cut_to(fd, landed_at);
     if (::close(fd) != 0 && whole) {
         why = std::strerror(errno);
         return false;

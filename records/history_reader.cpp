@@ -238,7 +238,7 @@ const char* last_line_end(const char* start, const char* end)
 history_reading read_history(const std::string& path, const std::function<void(const history_row&)>& each)
 {
     history_reading reading;
-    const int fd = open_regular_file(path, O_RDONLY, &reading.failure);
+    const int fd = open_checked_file(path, O_RDONLY, &reading.failure);
     if (fd < 0) {
         reading.missing = errno == ENOENT;
         return reading;

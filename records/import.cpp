@@ -16,6 +16,7 @@
 #endif
 
 #include "records/file_io.h"
+#include "records/import_note.h"
 #include "records/record_file.h"
 #include "records/student.h"
 
@@ -108,49 +109,86 @@ std::optional<std::string> check_record(const unsigned char* bytes)
     return std::nullopt;
 }
 
-struct recovered {
-    std::vector<unsigned char> records;
-    std::string error; // empty when all records are good
+// The old file's records, read block by block from its start, the line end
+// translation undone, each checked as soon as it is whole.
+class old_records {
+public:
+    old_records(int fd, const std::string& old_path)
+        : fd_(fd), old_path_(old_path), block_(std::make_unique_for_overwrite<unsigned char[]>(import_block_size))
+    {
+    }
+
+    // The next records, all checked; empty at the end of the file and on
+    // a failure, which error() then tells.
+    std::span<const unsigned char> next()
+    {
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(given_));
+        given_ = 0;
+        while (error_.empty() && !ended_ && bytes_.size() < record_size) {
+            const ssize_t got = read_fully(fd_, block_.get(), import_block_size);
+            if (got < 0) {
+                const int why = errno;
+                return fail(std::string("reading failed: ") + std::strerror(why));
+            }
+            ended_ = got == 0;
+            if (ended_)
+                undoer_.finish(bytes_);
+            else
+                undoer_.feed({block_.get(), static_cast<std::size_t>(got)}, bytes_);
+        }
+        const std::size_t whole = bytes_.size() - bytes_.size() % record_size;
+        for (std::size_t at = 0; error_.empty() && at < whole; at += record_size, ++checked_)
+            if (std::optional<std::string> why = check_record(bytes_.data() + at))
+                return fail("record " + std::to_string(checked_ + 1) + " " + *why);
+        if (ended_ && whole == 0 && !bytes_.empty())
+            return fail("record " + std::to_string(checked_ + 1) + " is cut short (" + std::to_string(bytes_.size())
+                        + " of " + std::to_string(record_size) + " bytes)");
+        given_ = whole;
+        return {bytes_.data(), whole};
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    std::span<const unsigned char> fail(const std::string& why)
+    {
+        error_ = "can't import " + old_path_ + ": " + why;
+        return {};
+    }
+
+    int fd_;
+    const std::string& old_path_;
+    std::unique_ptr<unsigned char[]> block_;
+    std::vector<unsigned char> bytes_; // undone, not yet given
+    std::size_t given_ = 0;
+    std::uint64_t checked_ = 0;
+    line_end_undoer undoer_;
+    bool ended_ = false;
+    std::string error_;
 };
 
-// Reads the old file from its start to its end, undoing the line end
-// translation, and checks each record as soon as it is whole.
-recovered read_old_records(int fd, const std::string& old_path, std::uint64_t size_hint)
+// Counts the old file's records, in their order, among the record file's
+// records from `start` on: those that an import cut short added, with
+// records of tests taken meanwhile between them. `old` then stands at the
+// first record that is missing, the rest of its records in `rest`.
+std::uint64_t records_already_there(std::uint64_t start, old_records& old, std::span<const unsigned char>& rest)
 {
-    recovered result;
-    auto fail = [&](const std::string& why) {
-        result.error = "can't import " + old_path + ": " + why;
-        return std::move(result);
-    };
-    try {
-        // The records are never longer than the file that holds them.
-        result.records.reserve(static_cast<std::size_t>(size_hint));
-        line_end_undoer undoer;
-        const auto block = std::make_unique_for_overwrite<unsigned char[]>(import_block_size);
-        std::size_t checked = 0;
-        for (;;) {
-            const ssize_t got = read_fully(fd, block.get(), import_block_size);
-            if (got < 0) {
-                const int error = errno;
-                return fail(std::string("reading failed: ") + std::strerror(error));
-            }
-            if (got == 0)
-                undoer.finish(result.records);
-            else
-                undoer.feed({block.get(), static_cast<std::size_t>(got)}, result.records);
-            for (; checked + record_size <= result.records.size(); checked += record_size)
-                if (std::optional<std::string> why = check_record(result.records.data() + checked))
-                    return fail("record " + std::to_string(checked / record_size + 1) + " " + *why);
-            if (got == 0)
-                break;
+    std::uint64_t found = 0;
+    rest = old.next();
+    record_reader file;
+    if (!file.open_to_read() || !file.seek_record(start / record_size))
+        return 0;
+    for (std::span<const unsigned char> block = file.next_records(); !block.empty() && !rest.empty();
+         block = file.next_records())
+        for (std::size_t at = 0; at < block.size() && !rest.empty(); at += record_size) {
+            if (std::memcmp(block.data() + at, rest.data(), record_size) != 0)
+                continue;
+            ++found;
+            rest = rest.subspan(record_size);
+            if (rest.empty())
+                rest = old.next();
         }
-        if (std::size_t piece = result.records.size() - checked; piece != 0)
-            return fail("record " + std::to_string(checked / record_size + 1) + " is cut short ("
-                        + std::to_string(piece) + " of " + std::to_string(record_size) + " bytes)");
-    } catch (const std::bad_alloc&) {
-        return fail("it is too large to import here");
-    }
-    return result;
+    return found;
 }
 
 } // namespace
@@ -216,9 +254,21 @@ import_result import_old_records(const std::string& old_path)
     if (old_identity && old_identity == identity_of(record_path))
         return fail("can't import " + old_path + ": it is the record file " + record_path + " itself");
 
-    recovered found = read_old_records(old.get(), old_path, static_cast<std::uint64_t>(status.st_size));
-    if (!found.error.empty())
-        return fail(found.error);
+    // Every record is checked before any is added: one pass to check, and
+    // one to add, so that the old file is never held in memory.
+    import_note note;
+    note.old_path = old_path;
+    {
+        old_records checking(old.get(), old_path);
+        import_digest digest;
+        for (std::span<const unsigned char> records = checking.next(); !records.empty(); records = checking.next()) {
+            digest.add(records.data(), records.size());
+            note.records += records.size() / record_size;
+        }
+        if (!checking.error().empty())
+            return fail(checking.error());
+        note.digest = digest.value();
+    }
 
     // Opened only now, so that a refused import does not even create it.
     record_appender appender;
@@ -226,9 +276,64 @@ import_result import_old_records(const std::string& old_path)
         const int error = errno;
         return fail("can't add records to " + record_path + ": " + why_not_usable(record_path, error));
     }
-    if (!appender.append_and_close(found.records))
-        return fail("can't add records to " + record_path + ": writing failed; it holds just the records it had");
+    if (!appender.lock())
+        return fail("can't add records to " + record_path + ": another program holds its lock; nothing was added");
+
+    const std::optional<import_note> cut_short = read_import_note();
+    if (cut_short && !cut_short->same_records(note))
+        return fail("can't import " + old_path + ": the import of " + cut_short->old_path + " into " + record_path
+                    + " was cut short; run it again first");
+    if (lseek(old.get(), 0, SEEK_SET) != 0)
+        return fail("can't import " + old_path + ": " + std::strerror(errno));
+    old_records adding(old.get(), old_path);
+    std::span<const unsigned char> records;
+    if (cut_short) {
+        note.start = cut_short->start;
+        result.present = records_already_there(note.start, adding, records);
+        // A piece after its records is what the import left when it was
+        // ended in a write: no other append leaves one there.
+        if (const std::uint64_t size = appender.size(); size > note.start && size % record_size != 0)
+            if (!appender.cut_to(size - size % record_size))
+                return fail("can't add records to " + record_path + ": " + std::strerror(errno));
+    } else {
+        records = adding.next();
+    }
+    // None there (the file emptied since, or a new import): the records
+    // start at the end as it is now.
+    if (result.present == 0) {
+        const std::uint64_t size = appender.size();
+        note.start = size + (record_size - size % record_size) % record_size;
+        if (note.records != 0 && !write_import_note(note))
+            return fail("can't add records to " + record_path + ": can't write " + import_note_path()
+                        + "; nothing was added");
+    }
+    const std::uint64_t size_at_start = appender.size();
+    const std::uint64_t first_at = size_at_start + (record_size - size_at_start % record_size) % record_size;
+    // A failed write (a full disk) takes back what this run added, when no
+    // other program's record came in between.
+    auto write_failed = [&] {
+        const bool alone = appender.size() == first_at + result.added * record_size;
+        if (alone && appender.cut_to(size_at_start) && !cut_short) {
+            remove_import_note();
+            return fail("can't add records to " + record_path + ": writing failed; it holds just the records it had");
+        }
+        return fail("can't add records to " + record_path
+                    + ": writing failed; run the same import again to add the records that are missing");
+    };
+    for (; !records.empty(); records = adding.next()) {
+        if (!appender.append_locked(records))
+            return write_failed();
+        result.added += records.size() / record_size;
+    }
+    if (!adding.error().empty())
+        return fail(adding.error() + " (it changed while it was imported)");
+    if (!appender.close())
+        return write_failed();
     result.ok = true;
-    result.added = found.records.size() / record_size;
     return result;
+}
+
+void import_reported()
+{
+    remove_import_note();
 }

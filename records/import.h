@@ -33,13 +33,26 @@ inline constexpr std::size_t import_block_size = std::size_t{64} * 1024;
 struct import_result {
     bool ok = false;
     std::uint64_t added = 0;
+    std::uint64_t present = 0; // already added by the same import, cut short
     std::string error; // one line, naming the file at fault and why
 };
 
-// Reads the old program's record file `old_path` whole, undoing its line
-// end translation, and checks every record: a whole number of records,
-// each score 0 to 100, each word ended by a zero byte in its 100 bytes.
-// Only when all are good are they appended to the record file, in one
-// append under its lock. On any failure nothing is added, and the error
-// says which record first failed and why. `old_path` is only read.
+// Reads the old program's record file `old_path`, undoing its line end
+// translation, and checks every record: a whole number of records, each
+// score 0 to 100, each word ended by a zero byte in its 100 bytes. Only
+// when all are good are they appended to the record file, under its lock
+// all the while; without the lock (after lock_wait_seconds) nothing is
+// added. On any failure the error says which record first failed and why.
+// The old file is read block by block, twice, never held whole; `old_path`
+// is only read.
+//
+// While it adds records, a note beside the record file (import_note.h)
+// says where they start. An import cut short (killed, or a failed write)
+// leaves the note, and the same import run again counts the records it
+// added before (`present`) and adds the rest, each record once. An import
+// of another file is refused until that one is run again.
 import_result import_old_records(const std::string& old_path);
+
+// After a successful import, once its user has been told: the note goes.
+// Until then the same import run again adds nothing, and says so.
+void import_reported();

@@ -1,12 +1,15 @@
 #include "records/record_file.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "records/append_io.h"
+#include "records/kept_records.h"
 
 namespace {
 
@@ -18,47 +21,117 @@ std::size_t padding_for(std::uint64_t size)
     return static_cast<std::size_t>((record_size - size % record_size) % record_size);
 }
 
+// One write moves at most 2 GiB - 4 KiB on Linux; a write of whole records
+// stays well below it.
+constexpr std::size_t most_in_one_write = record_size * (std::size_t{1} << 22);
+
+// A piece at the end may be another program's record in the middle of its
+// write (one that crosses a page of the cache grows the file in two
+// steps); a piece that a failed write left stays. About a second tells
+// them apart.
+bool ends_in_whole_records(int fd)
+{
+    for (int look = 0; look < 50; ++look) {
+        if (file_size(fd) % record_size == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 } // namespace
 
 record_appender::~record_appender()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    close();
 }
 
 bool record_appender::open()
 {
-    fd_ = open_for_append();
+    fd_ = open_for_append(record_file_path());
+    padded_ = false;
     return fd_ >= 0;
 }
 
-bool record_appender::append_and_close(const student& record)
+append_result record_appender::append_and_close(const student& record)
 {
     const record_bytes bytes = encode_record(record);
     return append_and_close(bytes);
 }
 
-bool record_appender::append_and_close(std::span<const unsigned char> records)
+append_result record_appender::append_and_close(std::span<const unsigned char> records)
 {
-    const bool locked = lock_for_append(fd_);
+    append_result result = append_result::written;
+    if (lock()) {
+        for (std::size_t at = 0; at < records.size() && result == append_result::written; at += most_in_one_write)
+            if (!append_locked(records.subspan(at, std::min(most_in_one_write, records.size() - at))))
+                result = append_result::failed;
+    } else if (!ends_in_whole_records(fd_)) {
+        result = append_result::kept_aside;
+    } else {
+        std::uint64_t landed_at = 0;
+        const ssize_t written = write_at_end(fd_, records.data(), records.size(), landed_at);
+        if (written != static_cast<ssize_t>(records.size()))
+            result = append_result::failed; // a piece at the end, which the next append pads
+        else if (landed_at % record_size != 0)
+            result = append_result::kept_aside; // behind another writer's piece
+    }
+    if (!close() && result == append_result::written)
+        result = append_result::failed;
+    if (result == append_result::kept_aside && !keep_aside(records))
+        result = append_result::failed;
+    return result;
+}
+
+bool record_appender::lock()
+{
+    return lock_for_append(fd_);
+}
+
+bool record_appender::append_locked(std::span<const unsigned char> records)
+{
     const std::uint64_t before = file_size(fd_);
     // The padding must go in the same write as the records, so they are
     // copied after it; a file of whole records, the usual one, needs no copy.
     std::vector<unsigned char> padded;
     std::span<const unsigned char> out = records;
-    if (const std::size_t padding = padding_for(before); padding != 0) {
+    const std::size_t padding = padded_ ? 0 : padding_for(before);
+    padded_ = true;
+    if (padding != 0) {
         padded.resize(padding);
         padded.insert(padded.end(), records.begin(), records.end());
         out = padded;
     }
-    ssize_t written = write_at_end(fd_, out.data(), out.size());
+    std::uint64_t landed_at = 0;
+    const ssize_t written = write_at_end(fd_, out.data(), out.size(), landed_at);
+    const bool whole = written == static_cast<ssize_t>(out.size());
+    // Only a writer that takes no lock and leaves a piece can come between
+    // the size and the write; then the padding was wrong.
+    const bool in_place = (landed_at + padding) % record_size == 0;
+    if (whole && in_place)
+        return true;
+    // What is after this write is taken back with it: nothing, unless a
+    // writer without the lock has broken its rule.
+    if (written > 0 && file_size(fd_) == landed_at + static_cast<std::uint64_t>(written))
+        (void)::cut_to(fd_, landed_at);
+    return false;
+}
 
-    bool whole = written == static_cast<ssize_t>(out.size());
-    // Without the lock another program's record may already stand after
-    // the piece, and a cut back would take that one too.
-    if (!whole && written > 0 && locked)
-        cut_back(fd_, before, written);
-    bool closed = ::close(fd_) == 0;
+std::uint64_t record_appender::size() const
+{
+    return file_size(fd_);
+}
+
+bool record_appender::cut_to(std::uint64_t size)
+{
+    return ::cut_to(fd_, size);
+}
+
+bool record_appender::close()
+{
+    if (fd_ < 0)
+        return true;
+    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return whole && closed;
+    return closed;
 }

@@ -18,7 +18,25 @@ inline constexpr const char* default_record_file = "date.txt";
 void use_record_file(std::string path);
 const std::string& record_file_path();
 
-// The test's hold on the record file, from its start to its append.
+// How an append ended.
+enum class append_result {
+    written,    // every record in its place in the record file
+    kept_aside, // in the kept file (kept_records.h), and not in the record file
+    failed,     // not written whole: taken back under the lock; without it a
+                // piece may stay at the end, which the next append pads
+};
+
+// The test's and the import's hold on the record file, from their start
+// to their append. Appends wait for each other through the file's lock,
+// but not for ever (lock_wait_seconds). What each promises:
+// - Under the lock, a file that ends in a piece of a record gets zero
+//   bytes up to the next whole record first, in the same write, so that
+//   the new records stand in their places; no byte already in the file
+//   changes, and a short write is taken back.
+// - Without it, records go in only at the end of a file of whole records,
+//   in one write that no other append mixes with; where the file ends in
+//   a piece that stays, they are kept aside instead, as they are when a
+//   writer's piece came between the look at the size and the write.
 class record_appender {
 public:
     record_appender() = default;
@@ -30,23 +48,35 @@ public:
     // Returns false when it can't be opened.
     bool open();
 
-    // Adds the record at the end of the file in a single write, so that
-    // programs appending at once never mix their bytes, and closes the
-    // file. Returns false when the record could not be written whole; the
-    // file then holds just the bytes it had. Appends wait for each other
-    // through the file's lock, but not for ever: after some seconds the
-    // append goes on without it, and a short write is then not taken back.
-    // A file that ends in a piece of a record gets zero bytes up to the
-    // next whole record first, in the same write, so that the new record
-    // stands in its place; no byte already in the file changes.
-    bool append_and_close(const student& record);
+    // Adds the record at the end of the file and closes the file.
+    append_result append_and_close(const student& record);
 
     // The same for records already in the file's layout, a whole number of
     // them, which all land together with nothing between them.
-    bool append_and_close(std::span<const unsigned char> records);
+    append_result append_and_close(std::span<const unsigned char> records);
+
+    // For an append in many writes, under the lock all the while: takes the
+    // lock, waiting at most lock_wait_seconds. Returns false when it can't.
+    bool lock();
+
+    // Under lock(): adds records, a whole number of them, at the end; the
+    // first append pads a piece at the end as above. Writes of other
+    // programs, which have waited longer than the bound, may stand between
+    // those of one append and the next, each in its place. Returns false
+    // when they could not be written whole.
+    bool append_locked(std::span<const unsigned char> records);
+
+    // Under lock(): the size of the file, and cutting it back.
+    std::uint64_t size() const;
+    bool cut_to(std::uint64_t size);
+
+    // Closes the file, which gives back the lock. Returns false when the
+    // close failed.
+    bool close();
 
 private:
     int fd_ = -1;
+    bool padded_ = false;
 };
 
 // The search's hold on the record file, which it opens for reading and

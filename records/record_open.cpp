@@ -34,7 +34,7 @@ bool make_blocking(int fd)
 }
 
 #ifdef S_ISVTX
-// The folder that holds the file.
+// The folder that holds what `path` names.
 std::string folder_of(const std::string& path)
 {
     std::string::size_type slash = path.find_last_of('/');
@@ -43,22 +43,80 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// In a folder that others may write, anyone can put a link where the
-// file should be and have this user's open empty or append to the
-// file it points at; elsewhere a link is the owner's own doing (a class
-// file linked on purpose). A folder that can't be looked at counts as
-// shared.
-bool in_shared_folder(const std::string& path)
+// A folder where someone but this user and root may make a name: one a
+// group or all may write, a sticky one, or another user's. There anyone
+// can put a link where a file should be and have this user's open empty
+// or append to the file it points at; elsewhere a link is the owner's own
+// doing (a class file linked on purpose). A folder that can't be looked at
+// counts as shared.
+bool shared_folder(const std::string& folder)
 {
     struct stat status{};
-    return stat(folder_of(path).c_str(), &status) != 0 || (status.st_mode & (S_IWOTH | S_ISVTX)) != 0;
+    if (stat(folder.c_str(), &status) != 0)
+        return true;
+    return (status.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) != 0 || (status.st_uid != 0 && status.st_uid != geteuid());
+}
+
+// True when a folder on the way to the last part of `path` is a link in a
+// shared folder, which O_NOFOLLOW does not look at.
+bool through_shared_link(const std::string& path)
+{
+    for (std::string::size_type slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        struct stat status{};
+        if (lstat(part.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && shared_folder(folder_of(part)))
+            return true;
+    }
+    return false;
+}
+
+// A record file made in a folder that its group may write, such as a
+// class folder, is for the whole group: the umask would keep the other
+// pupils out.
+void share_with_group(int fd, const std::string& path)
+{
+    struct stat folder{};
+    struct stat file{};
+    if (stat(folder_of(path).c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0 && fstat(fd, &file) == 0)
+        (void)fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
 }
 #else
-bool in_shared_folder(const std::string&)
+bool shared_folder(const std::string&)
 {
     return false; // Windows folders have neither mode bit, nor O_NOFOLLOW
 }
+
+std::string folder_of(const std::string&)
+{
+    return {};
+}
+
+bool through_shared_link(const std::string&)
+{
+    return false;
+}
+
+void share_with_group(int, const std::string&) {}
 #endif
+
+// Opens `path`, creating it with O_CREAT in `flags` when it is missing;
+// a file this open made is shared with the folder's group.
+int open_or_create(const std::string& path, int flags)
+{
+    const int plain = flags & ~(O_CREAT | O_EXCL);
+    int fd = ::open(path.c_str(), plain, file_mode);
+    if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0)
+        return fd;
+    fd = ::open(path.c_str(), plain | O_CREAT | O_EXCL, file_mode);
+    if (fd >= 0) {
+        share_with_group(fd, path);
+        return fd;
+    }
+    // Made by another program just now, or a link to a missing file, which
+    // the owner's create follows as ever.
+    return errno == EEXIST ? ::open(path.c_str(), flags, file_mode) : -1;
+}
 
 } // namespace
 
@@ -74,14 +132,19 @@ const std::string& record_file_path()
 
 int open_record_file(int flags, std::string* why)
 {
-    return open_regular_file(record_file_path(), flags, why);
+    return open_checked_file(record_file_path(), flags, why);
 }
 
-int open_regular_file(const std::string& path, int flags, std::string* why)
+int open_checked_file(const std::string& path, int flags, std::string* why)
 {
-    if (in_shared_folder(path))
-        flags |= O_NOFOLLOW;
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, file_mode);
+    int fd = -1;
+    if (through_shared_link(path)) {
+        errno = ELOOP; // as O_NOFOLLOW refuses a link at the end
+    } else {
+        if (shared_folder(folder_of(path)))
+            flags |= O_NOFOLLOW;
+        fd = open_or_create(path, flags | O_NONBLOCK | O_CLOEXEC | O_BINARY);
+    }
     if (fd < 0) {
         if (why)
             *why = std::strerror(errno);

@@ -12,5 +12,9 @@
 // given.
 int open_record_file(int flags, std::string* why = nullptr);
 
-// The same rules for another file of the program's, such as the history.
-int open_regular_file(const std::string& path, int flags, std::string* why = nullptr);
+// The same for another file kept by the same rules, such as a file kept
+// beside the record file. A link on the way to it, in a shared folder
+// (one a group or all may write, a sticky one, or another user's), is
+// refused as one at its end is; a file it creates in a folder that the
+// group may write is made writable by that group.
+int open_checked_file(const std::string& path, int flags, std::string* why = nullptr);

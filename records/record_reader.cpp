@@ -1,8 +1,10 @@
 #include "records/record_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,28 @@ namespace {
 #define SUMDRILL_BLOCK_RECORDS 630
 #endif
 constexpr std::size_t block_size = record_size * SUMDRILL_BLOCK_RECORDS;
+
+std::uint64_t size_of(int fd)
+{
+    struct stat status{};
+    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+// A record being appended while the file is read may show as a piece at
+// its end (a write that crosses a page of the cache grows the file in two
+// steps), and is whole a moment later. The piece read is the end of the
+// file only while the file still ends where the read did.
+bool still_the_end(int fd)
+{
+    const off_t read_to = lseek(fd, 0, SEEK_CUR);
+    for (int look = 0; look < 2; ++look) {
+        if (read_to < 0 || size_of(fd) != static_cast<std::uint64_t>(read_to))
+            return false;
+        if (look == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -77,9 +101,8 @@ std::span<const unsigned char> record_reader::next_records()
         // A file smaller than a block is read with a block just past its
         // size, so that a small file costs no large allocation.
         block_length_ = block_size;
-        struct stat status{};
-        if (fstat(fd_, &status) == 0 && static_cast<std::uint64_t>(status.st_size) < block_size)
-            block_length_ = (static_cast<std::size_t>(status.st_size) / record_size + 1) * record_size;
+        if (const std::uint64_t size = size_of(fd_); size < block_size)
+            block_length_ = (static_cast<std::size_t>(size) / record_size + 1) * record_size;
         block_ = std::make_unique_for_overwrite<unsigned char[]>(block_length_);
     }
     ssize_t got = read_fully(fd_, block_.get(), block_length_);
@@ -91,6 +114,8 @@ std::span<const unsigned char> record_reader::next_records()
     if (got <= 0)
         return {};
     short_tail_ = static_cast<std::size_t>(got) % record_size;
+    if (short_tail_ != 0 && !still_the_end(fd_))
+        short_tail_ = 0;
     std::size_t whole = static_cast<std::size_t>(got) - short_tail_;
     return {block_.get(), whole};
 }

@@ -8,6 +8,7 @@
 #include "quiz/question.h"
 #include "screens/ask.h"
 #include "quiz/rank.h"
+#include "records/kept_records.h"
 #include "records/record_file.h"
 #include "records/student.h"
 #include "console/input.h"
@@ -93,9 +94,14 @@ finished_test CS(int slot)
     std::fputs("\n\n", stdout);
     std::puts(texts().ask_student_information);
     read_student_information(record);
-    done.recorded = file.append_and_close(record);
-    if (!done.recorded)
+    const append_result appended = file.append_and_close(record);
+    // A record kept aside is kept all the same, and so are its rows.
+    done.recorded = appended != append_result::failed;
+    if (appended != append_result::written)
         std::puts(texts().cannot_write);
+    if (appended == append_result::kept_aside)
+        std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path().c_str(),
+                    kept_records_path().c_str(), record_file_path().c_str());
     std::putchar('\n');
     done.record = record;
     return done;

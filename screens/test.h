@@ -9,7 +9,7 @@
 struct finished_test {
     std::vector<question_result> questions; // in the order asked
     student record{};                       // as appended
-    bool recorded = false;                  // the append went through
+    bool recorded = false;                  // in the record file, or kept aside
 };
 
 // Runs one test of ten questions and appends the pupil's record to the

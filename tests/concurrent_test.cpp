@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <latch>
@@ -10,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "support/driver.h"
 #include "support/pupil.h"
 #include "support/records.h"
@@ -18,6 +23,8 @@
 // every test arrives whole, none mixed with another, none lost.
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int programs = 8;
 constexpr int tests_each = 50;
@@ -165,6 +172,44 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
             expected.push_back(planned_total(who));
         EXPECT_EQ(scores[driver], expected) << "program " << driver;
     }
+}
+
+// A record appended while the export read the file could show as a piece
+// at its end (a write across a page of the cache grows the file in two
+// steps), and the export then said that the last bytes were less than a
+// record, of a file of whole records.
+TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the cache's pages are Linux's
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    const std::string record = file_of({{"appended", 1, 50, "meanwhile"}});
+    std::atomic<bool> stop = false;
+    std::thread appender([&] {
+        const int fd = open((folder / "date.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        // Emptied now and then, so that each export stays quick.
+        for (int i = 1; fd >= 0 && !stop && i < 10000000; ++i) {
+            if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+                break;
+            if (i % 10000 == 0 && ftruncate(fd, 0) != 0)
+                break;
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    std::vector<std::string> notes;
+    launch_options exporting;
+    exporting.arguments = {"--export"};
+    for (int run = 0; run < 150; ++run) {
+        transcript result = run_piped(folder.path(), "", 20s, exporting);
+        EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
+        if (!result.err.empty())
+            notes.push_back(result.err);
+    }
+    stop = true;
+    appender.join();
+    EXPECT_EQ(folder.read("date.txt").size() % record_length, 0u);
+    EXPECT_EQ(notes, std::vector<std::string>{}) << notes.size() << " of 150 exports";
 }
 
 } // namespace

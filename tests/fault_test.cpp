@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "support/cases.h"
+#include "support/lock_holder.h"
 #include "support/driver.h"
 #include "support/pupil.h"
 #include "support/records.h"
@@ -399,51 +401,6 @@ TEST(output_fails, when_only_the_last_buffer_can_not_be_written)
 constexpr fs::perms private_folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                      | fs::perms::others_read | fs::perms::others_exec;
 
-// Someone who may only read the record file takes its lock and keeps it,
-// or a program is stopped while it holds it: the append waited for ever,
-// and the record was lost when the pupil gave up.
-class lock_holder {
-public:
-    lock_holder(const fs::path& file, const char* mode)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            // As someone who may only read the file, when the tests run as root.
-            constexpr uid_t nobody = 65534;
-            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-                _exit(125);
-            execlp("flock", "flock", mode, file.c_str(), "sleep", "60", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-    }
-    ~lock_holder()
-    {
-        kill(-pid_, SIGKILL);
-        kill(-pid_, SIGCONT);
-        waitpid(pid_, nullptr, 0);
-    }
-    lock_holder(const lock_holder&) = delete;
-    lock_holder& operator=(const lock_holder&) = delete;
-
-    void stop() { kill(-pid_, SIGSTOP); }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// True while some other open file description holds a lock on `file`.
-bool locked_by_another(const fs::path& file)
-{
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return taken;
-}
-
 struct stuck_lock {
     const char* name;
     const char* mode; // flock's
@@ -488,23 +445,37 @@ INSTANTIATE_TEST_SUITE_P(
                     stuck_lock{"shared_by_a_stopped_reader", "-s", true}),
     case_name);
 
+enum class link_at { end, folder_on_the_way };
+
 struct link_case {
     const char* name;
     fs::perms folder_mode; // of the folder that holds the link
     bool named_with_option; // run from the folder above it, with -f
     bool refused;
+    link_at where = link_at::end;
+    bool folder_of_another_user = false; // the link's folder belongs to nobody
 };
 
 // A folder `links` holding date.txt as a link to victim.txt beside it, as
-// someone who may write the folder could plant it.
+// someone who may write the folder could plant it; or, on the way, `4b` in
+// it as a link to the folder `class` that holds the victim as date.txt.
 struct planted_link {
     explicit planted_link(const link_case& c, bool dangling = false)
     {
         fs::create_directory(top / "links");
-        if (!dangling)
-            top.write("victim.txt", file_of(earlier));
-        fs::create_symlink("../victim.txt", top / "links" / "date.txt");
+        if (c.where == link_at::end) {
+            if (!dangling)
+                top.write("victim.txt", file_of(earlier));
+            fs::create_symlink("../victim.txt", top / "links" / "date.txt");
+        } else {
+            fs::create_directory(top / "class");
+            if (!dangling)
+                top.write("class/date.txt", file_of(earlier));
+            fs::create_symlink("../class", top / "links" / "4b");
+        }
         set_mode(top / "links", c.folder_mode);
+        if (c.folder_of_another_user && chown((top / "links").c_str(), 65534, 65534) != 0)
+            throw std::runtime_error("can't give the folder to nobody");
         if (c.named_with_option) {
             // The folder the program runs in is shared, but the file's is not.
             set_mode(top.path(), fs::perms::all);
@@ -516,9 +487,16 @@ struct planted_link {
     launch_options options(const link_case& c) const
     {
         launch_options chosen;
-        if (c.named_with_option)
+        if (c.where == link_at::folder_on_the_way)
+            chosen.arguments = {"-f", (top / "links" / "4b" / "date.txt").string()};
+        else if (c.named_with_option)
             chosen.arguments = {"-f", "links/date.txt"};
         return chosen;
+    }
+
+    std::string victim(const link_case& c) const
+    {
+        return top.read(c.where == link_at::end ? "victim.txt" : "class/date.txt");
     }
 
     scratch_dir top;
@@ -532,6 +510,8 @@ class record_file_is_a_link : public testing::TestWithParam<link_case> {};
 TEST_P(record_file_is_a_link, is_refused_only_where_others_may_write)
 {
     const link_case& c = GetParam();
+    if (c.folder_of_another_user && geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user's needs the tests to run as root";
     if (!c.refused) {
         // A link the owner made is followed, as ever: the search reads the
         // file it points at, and the clearing empties that file.
@@ -541,7 +521,7 @@ TEST_P(record_file_is_a_link, is_refused_only_where_others_may_write)
         EXPECT_NE(found.out.find("wang\t101\tgrade3\t93"), std::string::npos) << found.out;
         transcript cleared = run_piped(planted.where_run(c), "3\n0\n", 5s, planted.options(c));
         EXPECT_TRUE(exited_cleanly(cleared.exit)) << describe(cleared.exit);
-        EXPECT_EQ(planted.top.read("victim.txt"), "");
+        EXPECT_EQ(planted.victim(c), "");
         return;
     }
     for (bool dangling : {false, true}) {
@@ -564,6 +544,14 @@ INSTANTIATE_TEST_SUITE_P(
                     link_case{"sticky", private_folder | fs::perms::sticky_bit, false, true},
                     link_case{"world_writable_and_sticky", fs::perms::all | fs::perms::sticky_bit, false, true},
                     link_case{"world_writable_named_with_an_option", fs::perms::all, true, true},
+                    link_case{"group_writable", private_folder | fs::perms::group_write, false, true},
+                    link_case{"another_users", private_folder, false, true, link_at::end, true},
+                    link_case{"a_folder_on_the_way_in_a_group_writable_folder",
+                              private_folder | fs::perms::group_write, true, true, link_at::folder_on_the_way},
+                    link_case{"a_folder_on_the_way_in_a_world_writable_folder", fs::perms::all, true, true,
+                              link_at::folder_on_the_way},
+                    link_case{"a_folder_on_the_way_in_the_owners_own", private_folder, true, false,
+                              link_at::folder_on_the_way},
                     link_case{"the_owners_own", private_folder, false, false},
                     link_case{"the_owners_own_named_from_a_world_writable_folder", private_folder, true, false}),
     case_name);

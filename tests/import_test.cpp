@@ -9,8 +9,10 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "records/import.h"
+
 #include "support/cases.h"
 #include "support/driver.h"
 #include "support/records.h"
@@ -26,17 +28,6 @@ using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
-// The file as the old program's text stream wrote `records`.
-std::string text_mode(const std::string& records)
-{
-    std::string written;
-    for (char byte : records) {
-        if (byte == '\n')
-            written += '\r';
-        written += byte;
-    }
-    return written;
-}
 
 // `file` with `bytes` put over what it holds from `at` on.
 std::string overwritten(std::string file, std::size_t at, const std::string& bytes)
@@ -227,7 +218,7 @@ TEST(import, takes_back_a_line_end_cut_by_the_read_blocks)
     EXPECT_TRUE(folder.read("date.txt") == *records) << "the records differ";
 }
 
-enum class kind { file, directory, missing };
+enum class kind { file, directory, missing, fifo, device };
 
 struct refusal {
     const char* name;
@@ -241,6 +232,8 @@ class refused : public testing::TestWithParam<refusal> {};
 TEST_P(refused, adds_nothing_and_says_which_record_and_why)
 {
     const refusal& c = GetParam();
+    if ((c.old == kind::fifo || c.old == kind::device) && !native_program())
+        GTEST_SKIP() << "a FIFO and a device are the Linux program's";
     for (bool records_before : {true, false}) {
         SCOPED_TRACE(records_before ? "into a file of records" : "with no record file");
         scratch_dir folder;
@@ -248,6 +241,13 @@ TEST_P(refused, adds_nothing_and_says_which_record_and_why)
             folder.write("old.txt", c.bytes);
         if (c.old == kind::directory)
             fs::create_directory(folder / "old.txt");
+        // A FIFO without a writer would hold the open, and a device that
+        // never ends the reading.
+        if (c.old == kind::fifo) {
+            ASSERT_EQ(mkfifo((folder / "old.txt").c_str(), 0600), 0);
+        }
+        if (c.old == kind::device)
+            fs::create_symlink("/dev/zero", folder / "old.txt");
         if (records_before)
             folder.write("date.txt", file_of(earlier));
 
@@ -281,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                 text_mode(overwritten(school_file(), record_length + text2_at, std::string(word_field, 'x'))),
                 "record 2 has no zero byte in its second word"},
         refusal{"a_directory", kind::directory, "", "it is a directory"},
-        refusal{"missing", kind::missing, "", "No such file or directory"}),
+        refusal{"missing", kind::missing, "", "No such file or directory"},
+        refusal{"a_fifo", kind::fifo, "", "it is not a regular file"},
+        refusal{"a_device", kind::device, "", "it is not a regular file"}),
     case_name);
 
 TEST(import, of_a_file_that_may_not_be_read_is_refused)

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -23,6 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // SUMDRILL_KILL_SEED picks another seed, to run other moments.
 constexpr std::uint32_t default_seed = 20261222;
@@ -127,6 +130,89 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
     EXPECT_GT(lost_in_flight, 0) << "no kill fell between the student information and the record";
     std::cout << kill_runs << " runs killed (seed " << used_seed << "); killed after the student information: "
               << kept_in_flight << " with the record written, " << lost_in_flight << " before it\n";
+}
+
+// An import killed at any moment, then run again, as the manual advises:
+// it left 315 records and a piece of one, and the second run added those
+// 315 again.
+TEST(killed_at_random, import_run_again_adds_each_old_record_once)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // kills at moments of the native program's own pace
+    const std::uint32_t used_seed = seed();
+    SCOPED_TRACE("seed " + std::to_string(used_seed) + " (SUMDRILL_KILL_SEED)");
+    std::mt19937 random(used_seed);
+
+    // Enough records that the import writes for a while, numbers whose
+    // bytes hold 0A, which the old program wrote as 0D 0A.
+    constexpr int old_count = 150000;
+    std::vector<stored_record> old_records;
+    for (int i = 0; i < old_count; ++i)
+        old_records.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
+    const std::string old_bytes = file_of(old_records);
+    const std::string earlier = file_of({{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}});
+
+    launch_options importing;
+    importing.arguments = {"--import=../old.txt"};
+    scratch_dir top;
+    top.write("old.txt", text_mode(old_bytes));
+    const fs::path folder = top / "class";
+
+    // The kills fall anywhere in a whole import's time, and a little after.
+    fs::create_directory(folder);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(exited_cleanly(run_piped(folder, "", 60s, importing).exit));
+    const auto whole_import = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+
+    constexpr int kills = 16;
+    int in_the_write = 0;
+    int before_the_write = 0;
+    for (int run = 0; run < kills; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        top.write("class/date.txt", earlier);
+        const auto moment = std::chrono::microseconds(
+            std::uniform_int_distribution<std::int64_t>(0, whole_import.count() * 11 / 10)(random));
+        bool told = false; // the import said it added the records: no one runs it again
+        {
+            program sumdrill(folder, importing);
+            std::this_thread::sleep_for(moment);
+            kill(sumdrill.pid(), SIGKILL);
+            (void)sumdrill.wait_exit(20s);
+            told = sumdrill.output().find(" added to ") != std::string::npos;
+        }
+        const std::uintmax_t left = fs::file_size(folder / "date.txt");
+        const bool partly = left > earlier.size() && left < earlier.size() + old_bytes.size();
+        in_the_write += partly;
+        before_the_write += left == earlier.size();
+        if (told) {
+            EXPECT_TRUE(top.read("class/date.txt") == earlier + old_bytes);
+            continue;
+        }
+
+        transcript again = run_piped(folder, "", 60s, importing);
+        ASSERT_TRUE(exited_cleanly(again.exit)) << describe(again.exit) << again.err;
+        // What the second run says adds up to the old file's records.
+        unsigned long long added = 0;
+        unsigned long long present = 0;
+        ASSERT_EQ(std::sscanf(again.out.c_str(), "%llu record", &added), 1) << again.out;
+        if (const std::size_t line = again.out.find('\n'); line + 1 < again.out.size()) {
+            ASSERT_EQ(std::sscanf(again.out.c_str() + line + 1, "%llu record", &present), 1) << again.out;
+        }
+        EXPECT_EQ(added + present, static_cast<unsigned long long>(old_count)) << again.out;
+        if (left >= earlier.size() + record_length) {
+            EXPECT_GT(present, 0u) << again.out;
+        }
+        // Every old record once, in its order, after the records before.
+        const std::string after = top.read("class/date.txt");
+        ASSERT_EQ(after.size(), earlier.size() + old_bytes.size()) << "records missing or twice";
+        EXPECT_TRUE(after == earlier + old_bytes) << "the records are not the old file's, each once";
+        EXPECT_FALSE(fs::exists(folder / "date.txt.importing"));
+    }
+    EXPECT_GT(in_the_write, 0) << "no kill fell in the write";
+    std::cout << kills << " imports of " << old_count << " records killed (seed " << used_seed << ", a whole import "
+              << whole_import.count() / 1000 << " ms): " << in_the_write << " in the write, " << before_the_write
+              << " before it\n";
 }
 
 } // namespace

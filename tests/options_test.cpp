@@ -86,7 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"history_with_an_empty_name", {"--history=", "--practice"}, 1, "",
                                  "sumdrill: option '--history' needs an argument\n" + usage},
                     command_line{"practice_and_a_report", {"--history=h.csv", "--practice", "--report"}, 1, "",
-                                 "sumdrill: option '--report' can't be used with '--practice'\n" + usage}),
+                                 "sumdrill: option '--report' can't be used with '--practice'\n" + usage},
+                    command_line{"file_named_empty", {"-f", ""}, 1, "",
+                                 "sumdrill: option '-f' needs an argument\n" + usage},
+                    command_line{"file_named_empty_joined", {"--file="}, 1, "",
+                                 "sumdrill: option '--file' needs an argument\n" + usage},
+                    // The second of two must not quietly win over the first.
+                    command_line{"file_twice", {"-f", "a.txt", "-f", "b.txt"}, 1, "",
+                                 "sumdrill: option '-f' is given more than once\n" + usage},
+                    command_line{"file_twice_short_then_long", {"-fa.txt", "--file=b.txt"}, 1, "",
+                                 "sumdrill: option '--file' is given more than once\n" + usage},
+                    command_line{"import_twice", {"--import=a.old", "--import=b.old"}, 1, "",
+                                 "sumdrill: option '--import' is given more than once\n" + usage},
+                    command_line{"export_twice", {"--export", "--export"}, 1, "",
+                                 "sumdrill: option '--export' is given more than once\n" + usage},
+                    command_line{"report_twice_in_two_formats", {"--report", "--report=html"}, 1, "",
+                                 "sumdrill: option '--report' is given more than once\n" + usage},
+                    command_line{"history_twice", {"--history=a.csv", "--history=b.csv"}, 1, "",
+                                 "sumdrill: option '--history' is given more than once\n" + usage}),
     case_name);
 
 // The choice of the record file, and the menu as without arguments.

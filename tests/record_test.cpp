@@ -133,7 +133,7 @@ TEST_F(record_file, append_adds_exactly_one_record_after_the_others)
     write_records({make("first", 1, 10, "x")});
     record_appender file;
     ASSERT_TRUE(file.open());
-    ASSERT_TRUE(file.append_and_close(make("second", 10, 26, "y")));
+    ASSERT_EQ(file.append_and_close(make("second", 10, 26, "y")), append_result::written);
     EXPECT_EQ(std::filesystem::file_size("date.txt"), 2 * record_size);
     EXPECT_EQ(loaded_numbers(), (std::vector<std::int32_t>{1, 10}));
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <filesystem>
@@ -130,8 +131,10 @@ protected:
     }
 
     // Exports `records` from a file of their own: the CSV, read back, has a
-    // row for each record after its header line, in file order.
-    void expect_exported_rows(const std::vector<stored_record>& records)
+    // row for each record after its header line, in file order, with the
+    // first words `exported_first` when it is given.
+    void expect_exported_rows(const std::vector<stored_record>& records,
+                              const std::vector<std::string>& exported_first = {})
     {
         folder.write("class.dat", file_of(records)); // junk after each zero byte
         std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
@@ -142,7 +145,8 @@ protected:
         ASSERT_EQ(read->size(), records.size() + 1);
         for (std::size_t i = 0; i < records.size(); ++i) {
             SCOPED_TRACE(records[i].text1);
-            EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{records[i].text1, std::to_string(records[i].number),
+            const std::string& first = exported_first.empty() ? records[i].text1 : exported_first[i];
+            EXPECT_EQ((*read)[i + 1], (std::vector<std::string>{first, std::to_string(records[i].number),
                                                                 records[i].text2, std::to_string(records[i].score)}));
         }
     }
@@ -187,6 +191,33 @@ TEST_F(reports, csv_sees_every_byte_of_words_of_every_length)
             }
     }
     expect_exported_rows(records);
+}
+
+// A spreadsheet that trims leading blanks took ` =1+1` for a formula: the
+// guard looks past spaces and full-width spaces, in GBK and in UTF-8, and
+// leaves alone a word that only starts with blanks.
+TEST_F(reports, csv_guard_looks_past_leading_blanks)
+{
+    const std::string full_width_space = "\xe3\x80\x80";
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {" =1+1", "' =1+1"},
+        {"   +1", "'   +1"},
+        {" \t-1", "' \t-1"},
+        {full_width_space + "=1+1", "'" + full_width_space + "=1+1"},
+        {gbk("\u3000\u3000@x"), "'" + full_width_space + full_width_space + "@x"},
+        {" " + full_width_space + " =A1", "' " + full_width_space + " =A1"},
+        {" plain", " plain"},
+        {full_width_space + "word", full_width_space + "word"},
+        {"   ", "   "},
+        {"a =1", "a =1"},
+    };
+    std::vector<stored_record> records;
+    std::vector<std::string> exported;
+    for (const auto& [stored, shown] : words) {
+        records.push_back({stored, 1, 50, "b"});
+        exported.push_back(shown);
+    }
+    expect_exported_rows(records, exported);
 }
 
 // The export keeps the digits of small numbers and of numbers met lately:
@@ -573,6 +604,23 @@ TEST_F(reports, output_that_can_not_be_written_gives_status_1)
         transcript result = run_piped(folder.path(), "", 20s, options);
         EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
         EXPECT_EQ(result.err, "sumdrill: standard output: No space left on device\n");
+    }
+}
+
+// Started with standard output closed, an output wrote into the null
+// device that stood in for it, and ended with status 0.
+TEST_F(reports, output_to_a_closed_standard_output_gives_status_1)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    folder.write("class.dat", fixture_file());
+    for (const char* output : outputs) {
+        SCOPED_TRACE(output);
+        launch_options options;
+        options.arguments = {"-f", "class.dat", output};
+        options.before_exec = [] { close(STDOUT_FILENO); };
+        transcript result = run_piped(folder.path(), "", 20s, options);
+        EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
+        EXPECT_EQ(result.err, "sumdrill: standard output: Bad file descriptor\n");
     }
 }
 

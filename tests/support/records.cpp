@@ -81,3 +81,14 @@ std::optional<std::vector<stored_record>> parse_records(const std::string& file)
     }
     return records;
 }
+
+std::string text_mode(const std::string& records)
+{
+    std::string written;
+    for (char byte : records) {
+        if (byte == '\n')
+            written += '\r';
+        written += byte;
+    }
+    return written;
+}

@@ -46,3 +46,7 @@ std::string file_of(const std::vector<stored_record>& records);
 // Splits the contents of a record file into records. Nothing when it is
 // not a whole number of 208-byte records, each word ended by a zero byte.
 std::optional<std::vector<stored_record>> parse_records(const std::string& file);
+
+// The file as the old program's text stream wrote `records`: every 0A
+// as 0D 0A.
+std::string text_mode(const std::string& records);

@@ -1,0 +1,31 @@
+#include "records/kept_records.h"
+
+#include <vector>
+
+#include <unistd.h>
+
+#include "records/append_io.h"
+#include "records/record_file.h"
+
+std::string kept_records_path()
+{
+    return record_file_path() + ".kept";
+}
+
+bool keep_aside(std::span<const unsigned char> records)
+{
+    std::vector<unsigned char> old_layout;
+    old_layout.reserve(records.size() * 2);
+    for (unsigned char byte : records) {
+        if (byte == 0x0a)
+            old_layout.push_back(0x0d);
+        old_layout.push_back(byte);
+    }
+    const int fd = open_for_append(kept_records_path());
+    if (fd < 0)
+        return false;
+    std::uint64_t landed_at = 0;
+    const bool whole = write_at_end(fd, old_layout.data(), old_layout.size(), landed_at)
+                       == static_cast<ssize_t>(old_layout.size());
+    return ::close(fd) == 0 && whole;
+}

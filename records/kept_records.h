@@ -1,0 +1,19 @@
+#pragma once
+
+// Where a record goes that can't stand in its place in the record file:
+// its lock is held by another program and the file ends in a piece of a
+// record, which only an append under the lock may pad.
+
+#include <span>
+#include <string>
+
+// The kept file: the record file's name with ".kept" after it, beside it.
+std::string kept_records_path();
+
+// Appends records in the record file's layout to the kept file, as the
+// old program wrote its record files (every 0A as 0D 0A), so that the
+// import (import.h) adds them to the record file, each in its place, once
+// the lock is free. One write, with no lock: programs keeping records at
+// once never mix their bytes. Returns false when they could not be
+// written whole.
+bool keep_aside(std::span<const unsigned char> records);
