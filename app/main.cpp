@@ -159,6 +159,9 @@ int main(int argc, char** argv)
         return import_command(chosen.old_file);
     case command::practice:
         return practice(chosen.history_file);
+    case command::reset_colours:
+        reset_colours();
+        return 0;
     case command::menu:
         break;
     }

@@ -50,6 +50,8 @@ constexpr known_option known_options[] = {
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
     {'\0', argument::none, "practice", "", "practise the facts a pupil missed, from the --history FILE",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
+    {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
+     [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::help); }},
     {'V', argument::none, "version", "", "print the version and exit",

@@ -15,6 +15,7 @@ enum class command {
     report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
     practice,       // --practice, of the history's missed facts
+    reset_colours,  // the terminal's own colours back
 };
 
 struct options {

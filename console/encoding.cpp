@@ -27,7 +27,9 @@ text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise)
         name.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
     if (name == "UTF-8")
         return text_encoding::utf8;
-    if (name == "GBK" || name == "GB2312" || name == "GB18030")
+    if (name == "GB18030")
+        return text_encoding::gb18030;
+    if (name == "GBK" || name == "GB2312")
         return text_encoding::gbk;
     return otherwise;
 }
@@ -36,7 +38,10 @@ void choose_console_encoding()
 {
 #ifdef _WIN32
     // The console's code page is left as it is found; only the texts follow it.
-    chosen = GetConsoleOutputCP() == CP_UTF8 ? text_encoding::utf8 : text_encoding::gbk;
+    const UINT page = GetConsoleOutputCP();
+    chosen = page == utf8_code_page      ? text_encoding::utf8
+             : page == gb18030_code_page ? text_encoding::gb18030
+                                         : text_encoding::gbk;
 #else
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         chosen = build_default;
@@ -49,14 +54,4 @@ void choose_console_encoding()
 text_encoding console_encoding()
 {
     return chosen;
-}
-
-int character_tail_length(unsigned char lead)
-{
-    if (chosen == text_encoding::gbk)
-        return lead >= 0x81 && lead <= 0xFE ? 1 : 0;
-    return lead >= 0xC2 && lead <= 0xDF   ? 1
-           : lead >= 0xE0 && lead <= 0xEF ? 2
-           : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                          : 0;
 }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "console/charset.h"
+
 // The encoding of the console's texts, chosen once at start: the
-// program's own Chinese texts are written in it, and reports show words
-// in it.
-enum class text_encoding {
-    gbk,
-    utf8,
-};
+// program's own Chinese texts are written in it, keys are read in it, and
+// reports show words in it.
 
 // Chooses the encoding from the locale's character type (LC_ALL,
-// LC_CTYPE, LANG), or on Windows from the console's output code page;
+// LC_CTYPE, LANG), or on Windows from the console's output code page
+// (65001 UTF-8, 54936 GB18030, any other GBK);
 // anything else gives the build's default. Numbers, messages and the
 // rest stay as in the C locale. Call it once, before the first text.
 void choose_console_encoding();
@@ -17,12 +16,7 @@ void choose_console_encoding();
 // The encoding chosen; the build's default before the choice.
 text_encoding console_encoding();
 
-// How many bytes follow `lead` in one character of the chosen encoding:
-// one after a GBK lead byte (0x81 to 0xFE), one to three after a UTF-8
-// lead byte, none after any other byte.
-int character_tail_length(unsigned char lead);
-
 // The texts for a locale's codeset name (nl_langinfo(CODESET)), in any
-// case: UTF-8, or GBK for GBK, GB2312 and GB18030; `otherwise` for any
+// case: UTF-8, GB18030, or GBK for GBK and GB2312; `otherwise` for any
 // other.
 text_encoding encoding_of_codeset(const char* codeset, text_encoding otherwise);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "console/terminal.h"
+
 namespace {
 
 // The C locale's whitespace, whatever the locale's character type: in
@@ -62,7 +64,7 @@ private:
 
 number_read read_number_keeping(std::FILE* in, std::string* taken)
 {
-    std::fflush(stdout);
+    flush_before_input();
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, 0};
@@ -119,7 +121,7 @@ number_read read_number(std::string& taken, std::FILE* in)
 
 word_read read_word(std::size_t limit, std::FILE* in)
 {
-    std::fflush(stdout);
+    flush_before_input();
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, {}};

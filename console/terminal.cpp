@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,7 +38,7 @@ const char* rgb(console_colour colour)
 
 // What the terminal is given, from its name and NO_COLOR, looked at once.
 enum class colour_control {
-    none,          // NO_COLOR, or a terminal without escape sequences
+    none,          // a terminal without escape sequences
     osc,           // the default colours through OSC 11 and OSC 10
     screen_osc,    // the same, passed through GNU screen to the terminal it runs in
     linux_console, // SGR colours made the console's default
@@ -44,30 +46,39 @@ enum class colour_control {
 
 struct terminal_kind {
     bool clears;
-    colour_control colours;
+    colour_control control;
+    bool colours; // false with NO_COLOR
 };
 
 terminal_kind look_at_terminal()
 {
     const char* term = std::getenv("TERM");
     const char* no_color = std::getenv("NO_COLOR");
-    const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
-    if (dumb)
-        return {false, colour_control::none};
-    if (no_color != nullptr && no_color[0] != '\0')
-        return {true, colour_control::none};
+    const bool colours = no_color == nullptr || no_color[0] == '\0';
+    if (term != nullptr && std::strcmp(term, "dumb") == 0)
+        return {false, colour_control::none, false};
     if (term != nullptr && std::strcmp(term, "linux") == 0)
-        return {true, colour_control::linux_console};
+        return {true, colour_control::linux_console, colours};
     // tmux calls itself screen too, but takes OSC 10 and 11 itself.
     if (term != nullptr && std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr)
-        return {true, colour_control::screen_osc};
-    return {true, colour_control::osc};
+        return {true, colour_control::screen_osc, colours};
+    return {true, colour_control::osc, colours};
 }
 
 const terminal_kind& terminal()
 {
     static const terminal_kind kind = look_at_terminal();
     return kind;
+}
+
+// On the Linux console a clear fills the window with the colours in force,
+// so colours set right after a clear need the window cleared again. The
+// clear is fresh until the program waits for the pupil or sets colours.
+bool fresh_clear = false;
+
+void write_clear()
+{
+    std::fputs("\033[H\033[2J\033[3J", stdout);
 }
 
 // The SGR colour number of a console colour: the console numbers blue,
@@ -79,14 +90,27 @@ int sgr_colour(console_colour colour, int normal_base, int bright_base)
     return static_cast<int>(ansi) + ((code & 8U) != 0 ? bright_base : normal_base);
 }
 
-void write_osc(int number, console_colour colour, bool through_screen)
+void write_osc(const std::string& command)
 {
     // Inside screen's passthrough the first ESC \ would end it, so the
     // OSC there ends in BEL.
-    if (through_screen)
-        std::printf("\033P\033]%d;rgb:%s\007\033\\", number, rgb(colour));
+    if (terminal().control == colour_control::screen_osc)
+        std::printf("\033P\033]%s\007\033\\", command.c_str());
     else
-        std::printf("\033]%d;rgb:%s\033\\", number, rgb(colour));
+        std::printf("\033]%s\033\\", command.c_str());
+}
+
+void write_osc_colour(int number, console_colour colour)
+{
+    write_osc(std::to_string(number) + ";rgb:" + rgb(colour));
+}
+
+// The Linux console has no default colours to set but those of CSI 8 ]:
+// the pair made the default, which the next clear fills the window with;
+// what is on the screen keeps its colours.
+void write_linux_default(colour_pair colours)
+{
+    std::printf("\033[0;%d;%dm\033[8]", sgr_colour(colours.background, 40, 100), sgr_colour(colours.text, 30, 90));
 }
 
 // The key wait's hold on the terminal. It lives in one place because the
@@ -210,10 +234,15 @@ int read_byte(int timeout_ms)
     }
 }
 
+// The rest of a character of the console's encoding that `lead` begins.
 void take_character_tail(int lead)
 {
-    int tail = character_tail_length(static_cast<unsigned char>(lead));
-    while (tail-- > 0 && read_byte(follow_ms) >= 0) {
+    std::string character(1, static_cast<char>(lead));
+    while (bytes_to_come(console_encoding(), character) > 0) {
+        const int byte = read_byte(follow_ms);
+        if (byte < 0)
+            return;
+        character += static_cast<char>(byte);
     }
 }
 
@@ -246,39 +275,77 @@ void clear_screen()
     std::fflush(stdout);
     if (!output_is_terminal() || !terminal().clears)
         return;
-    std::fputs("\033[H\033[2J\033[3J", stdout);
+    write_clear();
+    fresh_clear = true;
     std::fflush(stdout);
 }
 
 void set_colour(colour_pair colours)
 {
     std::fflush(stdout);
-    if (!output_is_terminal())
+    const bool after_clear = std::exchange(fresh_clear, false);
+    if (!output_is_terminal() || !terminal().colours)
         return;
-    switch (terminal().colours) {
+    switch (terminal().control) {
     case colour_control::none:
         return;
     case colour_control::osc:
     case colour_control::screen_osc:
         // The terminal's default colours, so that the pair covers the whole
         // window and everything already written, as the console's does.
-        write_osc(11, colours.background, terminal().colours == colour_control::screen_osc);
-        write_osc(10, colours.text, terminal().colours == colour_control::screen_osc);
+        write_osc_colour(11, colours.background);
+        write_osc_colour(10, colours.text);
         break;
     case colour_control::linux_console:
-        // The Linux console has no default colours to set but those of
-        // CSI 8 ]: the pair made the default, which the next clear fills
-        // the window with; what is on the screen keeps its colours.
-        std::printf("\033[0;%d;%dm\033[8]", sgr_colour(colours.background, 40, 100),
-                    sgr_colour(colours.text, 30, 90));
+        write_linux_default(colours);
+        if (after_clear)
+            write_clear();
         break;
     }
     std::fflush(stdout);
 }
 
-void wait_for_key()
+void reset_colours()
 {
     std::fflush(stdout);
+    if (!output_is_terminal())
+        return;
+    switch (terminal().control) {
+    case colour_control::none:
+        return;
+    case colour_control::osc:
+    case colour_control::screen_osc:
+        write_osc("110");
+        write_osc("111");
+        break;
+    case colour_control::linux_console:
+        // The console's own pair, grey on black, and no cell left in ours.
+        write_linux_default({console_colour::black, console_colour::white});
+        write_clear();
+        break;
+    }
+    std::fflush(stdout);
+}
+
+void put_line(const char* text)
+{
+    std::puts(text);
+}
+
+void put_text(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void flush_before_input()
+{
+    std::fflush(stdout);
+    fresh_clear = false;
+}
+
+void wait_for_key()
+{
+    flush_before_input();
     if (isatty(STDIN_FILENO) != 1)
         return;
     tty.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

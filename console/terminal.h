@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // The console control that every screen uses. Each does nothing at all
 // when standard output (for the key wait: standard input) is not a
 // terminal, so a scripted run sees only the screens' own text.
@@ -44,11 +46,29 @@ void clear_screen();
 
 // Sets the colours of the whole window, text already on it included. The
 // pair stays in force after the program. Each terminal is given what it
-// can show, decided once from TERM and NO_COLOR: nothing on a dumb one or
-// with NO_COLOR (a dumb one is not cleared either), the Linux console its
-// default SGR colours, GNU screen the colours passed through to the
-// terminal it runs in.
+// can show, decided once from TERM and NO_COLOR (on Windows NO_COLOR
+// alone): nothing on a dumb one or with NO_COLOR (a dumb one is not
+// cleared either), the Linux console its default SGR colours, GNU screen
+// the colours passed through to the terminal it runs in.
 void set_colour(colour_pair colours);
+
+// Gives the terminal its own colours back, in place of those that the
+// program's screens left: the default colours of an OSC terminal, or of
+// the terminal that GNU screen runs in; the Linux console's own pair, its
+// window cleared; on Windows the usual grey on black. Nothing on a dumb
+// terminal. NO_COLOR does not stop it, as it takes colours away.
+void reset_colours();
+
+// Write a text of the console's encoding (a screen's Chinese text, the
+// words of a record, a report) as puts and fputs do. To a Windows
+// console window it goes as the characters it stands for, so that it
+// reads right in every code page; to anything else as its bytes.
+void put_line(const char* text);
+void put_text(std::string_view text);
+
+// Shows everything written so far, before the program waits for a line
+// of typed input.
+void flush_before_input();
 
 // Waits for one key press and throws it away, without echo and without
 // touching what standard input has buffered. Returns at once when there is

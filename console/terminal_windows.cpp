@@ -1,6 +1,9 @@
 #include "console/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <conio.h>
 #include <windows.h>
@@ -34,6 +37,26 @@ DWORD cell_count(const CONSOLE_SCREEN_BUFFER_INFO& screen)
     return static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
 }
 
+bool no_color()
+{
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && value[0] != '\0';
+}
+
+// The whole screen buffer and what is written after, in one attribute.
+void colour_console(HANDLE out, const CONSOLE_SCREEN_BUFFER_INFO& screen, WORD attribute)
+{
+    DWORD done;
+    FillConsoleOutputAttribute(out, attribute, cell_count(screen), COORD{0, 0}, &done);
+    SetConsoleTextAttribute(out, attribute);
+}
+
+// The console's colours are a byte: background in the high digit.
+WORD attribute_of(colour_pair colours)
+{
+    return static_cast<WORD>(static_cast<unsigned>(colours.background) << 4 | static_cast<unsigned>(colours.text));
+}
+
 } // namespace
 
 void clear_screen()
@@ -55,17 +78,69 @@ void set_colour(colour_pair colours)
     std::fflush(stdout);
     HANDLE out = output_console();
     CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!out || no_color() || !GetConsoleScreenBufferInfo(out, &screen))
+        return;
+    colour_console(out, screen, attribute_of(colours));
+}
+
+void reset_colours()
+{
+    std::fflush(stdout);
+    HANDLE out = output_console();
+    CONSOLE_SCREEN_BUFFER_INFO screen;
     if (!out || !GetConsoleScreenBufferInfo(out, &screen))
         return;
-    const WORD attribute = static_cast<WORD>(static_cast<unsigned>(colours.background) << 4 | static_cast<unsigned>(colours.text));
-    DWORD done;
-    FillConsoleOutputAttribute(out, attribute, cell_count(screen), COORD{0, 0}, &done);
-    SetConsoleTextAttribute(out, attribute);
+    // The colours the console had before the program are not known; these
+    // are the usual ones, as the command interpreter's color 07 sets them.
+    colour_console(out, screen, attribute_of({console_colour::black, console_colour::white}));
+}
+
+void put_line(const char* text)
+{
+    if (!output_console()) {
+        std::puts(text);
+        return;
+    }
+    put_text(text);
+    put_text("\n");
+}
+
+void put_text(std::string_view text)
+{
+    HANDLE out = output_console();
+    if (!out) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    // The console would read the bytes in its own code page, and wine's
+    // one by one, so the program turns them into characters itself.
+    std::fflush(stdout);
+    const UINT page = code_page_of(console_encoding());
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(page, 0, text.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(page, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    // In pieces that the console takes whole, never between the two
+    // halves of a surrogate pair.
+    constexpr std::size_t piece = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t length = std::min(piece, wide.size() - at);
+        if (at + length < wide.size() && wide[at + length - 1] >= 0xd800 && wide[at + length - 1] <= 0xdbff)
+            --length;
+        DWORD done;
+        if (!WriteConsoleW(out, wide.data() + at, static_cast<DWORD>(length), &done, nullptr))
+            return;
+        at += length;
+    }
+}
+
+void flush_before_input()
+{
+    std::fflush(stdout);
 }
 
 void wait_for_key()
 {
-    std::fflush(stdout);
+    flush_before_input();
     if (!input_is_console())
         return;
     // Arrows and function keys come as two codes, the first 0 or 0xE0;
@@ -76,8 +151,9 @@ void wait_for_key()
         _getch();
         return;
     }
-    for (int tail = character_tail_length(static_cast<unsigned char>(key)); tail > 0 && _kbhit(); --tail)
-        _getch();
+    std::string character(1, static_cast<char>(key));
+    while (bytes_to_come(console_encoding(), character) > 0 && _kbhit())
+        character += static_cast<char>(_getch());
 }
 
 int output_columns()

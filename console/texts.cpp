@@ -17,5 +17,6 @@ constexpr console_texts gbk_texts{
 
 const console_texts& texts()
 {
+    // GB18030's two-byte characters are GBK's, and the texts need no more.
     return console_encoding() == text_encoding::utf8 ? utf8_texts : gbk_texts;
 }

@@ -12,33 +12,27 @@ namespace {
 
 constexpr char32_t replacement = 0xfffd;
 
-// GBK's two-byte characters: a lead byte 81-FE, then a trail byte 40-7E
-// or 80-FE.
-bool gbk_lead(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xfe;
-}
-
-bool gbk_trail(unsigned char byte)
-{
-    return byte >= 0x40 && byte <= 0xfe && byte != 0x7f;
-}
-
 // The system's tables do the conversions: iconv's on Linux, the code
-// page 936 of the Windows console (the one the pupil typed in) there.
+// pages of the Windows console (the one the pupil typed in) there.
 #ifdef _WIN32
 
-bool gbk_pair_to_utf8(const char pair[2], std::string& out)
+// A character of the encoding's `size` bytes at `bytes`, appended in UTF-8.
+bool character_to_utf8(text_encoding encoding, const char* bytes, int size, std::string& out)
 {
     wchar_t wide[2];
-    int got = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pair, 2, wide, 2);
-    if (got != 1)
-        return false;
-    append_utf8(out, static_cast<char32_t>(wide[0]));
-    return true;
+    const int got = MultiByteToWideChar(code_page_of(encoding), MB_ERR_INVALID_CHARS, bytes, size, wide, 2);
+    if (got == 1) {
+        append_utf8(out, static_cast<char32_t>(wide[0]));
+        return true;
+    }
+    if (got == 2 && wide[0] >= 0xd800 && wide[0] <= 0xdbff && wide[1] >= 0xdc00 && wide[1] <= 0xdfff) {
+        append_utf8(out, 0x10000 + ((static_cast<char32_t>(wide[0]) - 0xd800) << 10) + (wide[1] - 0xdc00));
+        return true;
+    }
+    return false;
 }
 
-void code_point_to_gbk(char32_t point, std::string& out)
+void code_point_to(text_encoding encoding, char32_t point, std::string& out)
 {
     wchar_t wide[2];
     int units = 1;
@@ -51,7 +45,8 @@ void code_point_to_gbk(char32_t point, std::string& out)
     }
     char bytes[4];
     BOOL defaulted = FALSE;
-    int got = WideCharToMultiByte(936, 0, wide, units, bytes, sizeof bytes, nullptr, &defaulted);
+    const int got = WideCharToMultiByte(code_page_of(encoding), 0, wide, units, bytes, sizeof bytes, nullptr,
+                                        encoding == text_encoding::gb18030 ? nullptr : &defaulted);
     if (got <= 0 || defaulted)
         out += '?';
     else
@@ -60,8 +55,8 @@ void code_point_to_gbk(char32_t point, std::string& out)
 
 #else
 
-// One conversion descriptor for each direction, kept for the run; iconv_open
-// gives (iconv_t)-1 when it has none.
+// One conversion descriptor for each direction and encoding, kept for the
+// run; iconv_open gives (iconv_t)-1 when it has none.
 bool convert(iconv_t cd, const char* in, std::size_t size, std::string& out)
 {
     if (reinterpret_cast<std::intptr_t>(cd) == -1)
@@ -78,18 +73,26 @@ bool convert(iconv_t cd, const char* in, std::size_t size, std::string& out)
     return true;
 }
 
-bool gbk_pair_to_utf8(const char pair[2], std::string& out)
+const char* iconv_name(text_encoding encoding)
 {
-    static iconv_t cd = iconv_open("UTF-8", "GBK");
-    return convert(cd, pair, 2, out);
+    return encoding == text_encoding::gb18030 ? "GB18030" : "GBK";
 }
 
-void code_point_to_gbk(char32_t point, std::string& out)
+bool character_to_utf8(text_encoding encoding, const char* bytes, int size, std::string& out)
 {
-    static iconv_t cd = iconv_open("GBK", "UTF-8");
+    static iconv_t from_gbk = iconv_open("UTF-8", iconv_name(text_encoding::gbk));
+    static iconv_t from_gb18030 = iconv_open("UTF-8", iconv_name(text_encoding::gb18030));
+    return convert(encoding == text_encoding::gb18030 ? from_gb18030 : from_gbk, bytes,
+                   static_cast<std::size_t>(size), out);
+}
+
+void code_point_to(text_encoding encoding, char32_t point, std::string& out)
+{
+    static iconv_t to_gbk = iconv_open(iconv_name(text_encoding::gbk), "UTF-8");
+    static iconv_t to_gb18030 = iconv_open(iconv_name(text_encoding::gb18030), "UTF-8");
     std::string utf8;
     append_utf8(utf8, point);
-    if (!convert(cd, utf8.data(), utf8.size(), out))
+    if (!convert(encoding == text_encoding::gb18030 ? to_gb18030 : to_gbk, utf8.data(), utf8.size(), out))
         out += '?';
 }
 
@@ -109,46 +112,6 @@ bool is_wide(char32_t point)
 
 } // namespace
 
-bool is_utf8(std::string_view bytes)
-{
-    for (std::size_t at = 0; at < bytes.size();) {
-        auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80; // the second byte's range
-        unsigned char high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            if (lead == 0xe0)
-                low = 0xa0; // no overlong form
-            if (lead == 0xed)
-                high = 0x9f; // no surrogate
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            if (lead == 0xf0)
-                low = 0x90;
-            if (lead == 0xf4)
-                high = 0x8f; // nothing past U+10FFFF
-        } else {
-            return false;
-        }
-        if (at + length > bytes.size())
-            return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            auto byte = static_cast<unsigned char>(bytes[at + i]);
-            if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xbf))
-                return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
 std::string word_as_utf8(std::string_view word)
 {
     if (is_utf8(word))
@@ -160,8 +123,11 @@ std::string word_as_utf8(std::string_view word)
         if (byte < 0x80) {
             out += static_cast<char>(byte);
             ++at;
+        } else if (starts_gb18030_four(word.substr(at))
+                   && character_to_utf8(text_encoding::gb18030, word.data() + at, 4, out)) {
+            at += 4;
         } else if (at + 1 < word.size() && gbk_lead(byte) && gbk_trail(static_cast<unsigned char>(word[at + 1]))
-                   && gbk_pair_to_utf8(word.data() + at, out)) {
+                   && character_to_utf8(text_encoding::gbk, word.data() + at, 2, out)) {
             at += 2;
         } else {
             // The next byte may still start a character of its own.
@@ -172,15 +138,17 @@ std::string word_as_utf8(std::string_view word)
     return out;
 }
 
-std::string utf8_as_gbk(std::string_view utf8)
+std::string utf8_as(text_encoding encoding, std::string_view utf8)
 {
+    if (encoding == text_encoding::utf8)
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
-    for_each_code_point(utf8, [&out](char32_t point) {
+    for_each_code_point(utf8, [encoding, &out](char32_t point) {
         if (point < 0x80)
             out += static_cast<char>(point);
         else
-            code_point_to_gbk(point, out);
+            code_point_to(encoding, point, out);
     });
     return out;
 }

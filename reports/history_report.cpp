@@ -208,7 +208,7 @@ void history_sections::write_text(text_encoding console) const
         return;
     std::string utf8;
     write_history_text(utf8, results_, path_);
-    const std::string out = console == text_encoding::gbk ? utf8_as_gbk(utf8) : utf8;
+    const std::string out = utf8_as(console, utf8);
     std::fputs(out.c_str(), stdout);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/record_file.h"
+#include "console/terminal.h"
 #include "console/words.h"
 
 namespace {
@@ -15,15 +16,15 @@ namespace {
 // A text that is to reach the console: in its encoding.
 class console_text {
 public:
-    explicit console_text(text_encoding console) : gbk_(console == text_encoding::gbk) {}
+    explicit console_text(text_encoding console) : encoding_(console) {}
 
     void line(const std::string& utf8 = "") { put(utf8 + '\n'); }
-    void put(const std::string& utf8) { text_ += gbk_ ? utf8_as_gbk(utf8) : utf8; }
-    bool blocks() const { return !gbk_; }
-    void write() const { std::fputs(text_.c_str(), stdout); }
+    void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
+    bool blocks() const { return encoding_ == text_encoding::utf8; }
+    void write() const { put_text(text_); }
 
 private:
-    bool gbk_;
+    text_encoding encoding_;
     std::string text_;
 };
 

@@ -12,7 +12,7 @@ void del()
     // No clear: the menu stays on the screen in the new colours.
     set_colour(clearing_colours);
     if (!clear_record_file()) {
-        std::puts(texts().cannot_open);
+        put_line(texts().cannot_open);
         std::exit(0);
     }
 }

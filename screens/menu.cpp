@@ -25,7 +25,7 @@ void help()
     set_colour(rules_colours);
     clear_screen();
     std::puts("\n\n\n");
-    std::puts(texts().rules_questions);
-    std::puts(texts().rules_tries);
-    std::puts(texts().rules_points);
+    put_line(texts().rules_questions);
+    put_line(texts().rules_tries);
+    put_line(texts().rules_points);
 }

@@ -99,7 +99,7 @@ std::vector<question_result> practise(const std::vector<fact>& facts)
 
 std::vector<question_result> new_round()
 {
-    std::puts(texts().nothing_to_practise);
+    put_line(texts().nothing_to_practise);
     std::vector<question_result> asked;
     for (int number = 1; number <= new_questions; ++number) {
         int first = 0;
@@ -119,10 +119,10 @@ int practice(const std::string& history)
     clear_screen();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    std::puts(texts().ask_student_number);
+    put_line(texts().ask_student_number);
     const std::optional<std::int32_t> number = read_student_number();
     if (!number) {
-        std::puts(texts().student_not_found);
+        put_line(texts().student_not_found);
         wait_for_key();
         return 0;
     }
@@ -132,8 +132,8 @@ int practice(const std::string& history)
 
     const std::vector<question_result> asked = pupil->missed.empty() ? new_round() : practise(pupil->missed);
     const auto right = std::ranges::count_if(asked, right_at_once);
-    std::printf("%s%d%s%d%s\n", texts().practice_end, static_cast<int>(asked.size()), texts().practice_end_questions,
-                static_cast<int>(right), texts().practice_end_right);
+    put_text(texts().practice_end + std::to_string(asked.size()) + texts().practice_end_questions
+             + std::to_string(right) + texts().practice_end_right + '\n');
 
     const history_entry entry{*number, pupil->first_word, pupil->second_word, true, asked};
     const bool kept = keep_in_history(history, entry);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "records/record_file.h"
@@ -72,10 +73,11 @@ matches find_records(record_reader& file, std::int32_t number, std::uint64_t fro
 bool offer(const std::vector<student>& records)
 {
     for (const student& record : records) {
-        std::puts(texts().offer_student);
+        put_line(texts().offer_student);
         if (accepted()) {
-            std::puts(texts().student_shown);
-            std::printf("%s\t%d\t%s\t%d", record.text1, record.number, record.text2, record.score);
+            put_line(texts().student_shown);
+            put_text(std::string(record.text1) + '\t' + std::to_string(record.number) + '\t' + record.text2 + '\t'
+                     + std::to_string(record.score));
             return true;
         }
     }
@@ -116,8 +118,8 @@ void sda()
         return;
     }
 
-    std::puts(texts().ask_student_number);
+    put_line(texts().ask_student_number);
     std::optional<std::int32_t> number = read_student_number();
     if (!number || !offer_records(file, *number))
-        std::puts(texts().student_not_found);
+        put_line(texts().student_not_found);
 }

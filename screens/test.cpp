@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 
 #include "quiz/question.h"
@@ -46,7 +47,7 @@ void read_student_information(student& record)
 {
     while (!take_student_information(record)) {
         drop_line();
-        std::puts(texts().ask_student_information);
+        put_line(texts().ask_student_information);
     }
 }
 
@@ -54,7 +55,7 @@ void read_student_information(student& record)
 void show_rank(int total)
 {
     std::puts("\n");
-    std::puts(texts().rank_heading);
+    put_line(texts().rank_heading);
     std::fputs(rank_word(total), stdout);
 }
 
@@ -68,11 +69,11 @@ finished_test CS(int slot)
 
     record_appender file;
     if (!file.open()) {
-        std::puts(texts().cannot_open);
+        put_line(texts().cannot_open);
         std::exit(0);
     }
 
-    std::puts(texts().test_welcome);
+    put_line(texts().test_welcome);
     finished_test done;
     int total = 0;
     for (int number = 1; number <= question_count; ++number) {
@@ -83,7 +84,7 @@ finished_test CS(int slot)
         done.questions.push_back(ask_numbered(number, first, second, operator_code));
         total += done.questions.back().points;
     }
-    std::printf("%s%d\n", texts().total_heading, total);
+    put_text(texts().total_heading + std::to_string(total) + '\n');
     show_rank(total);
 
     // A run's eleventh and later tests have no slot of their own.
@@ -92,13 +93,13 @@ finished_test CS(int slot)
     record = student{};
     record.score = total;
     std::fputs("\n\n", stdout);
-    std::puts(texts().ask_student_information);
+    put_line(texts().ask_student_information);
     read_student_information(record);
     const append_result appended = file.append_and_close(record);
     // A record kept aside is kept all the same, and so are its rows.
     done.recorded = appended != append_result::failed;
     if (appended != append_result::written)
-        std::puts(texts().cannot_write);
+        put_line(texts().cannot_write);
     if (appended == append_result::kept_aside)
         std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path().c_str(),
                     kept_records_path().c_str(), record_file_path().c_str());

@@ -44,22 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                     codeset_case{"utf8_lower_case", "utf-8", text_encoding::utf8},
                     codeset_case{"gbk", "GBK", text_encoding::gbk}, codeset_case{"gbk_lower_case", "gbk", text_encoding::gbk},
                     codeset_case{"gb2312", "GB2312", text_encoding::gbk},
-                    codeset_case{"gb18030", "Gb18030", text_encoding::gbk},
+                    codeset_case{"gb18030", "Gb18030", text_encoding::gb18030},
                     codeset_case{"ascii", "ANSI_X3.4-1968", std::nullopt},
                     codeset_case{"latin1", "ISO-8859-1", std::nullopt}, codeset_case{"big5", "BIG5", std::nullopt},
                     codeset_case{"gbk_prefix", "GBK2", std::nullopt}, codeset_case{"empty", "", std::nullopt}),
     case_name);
-
-// Locales that only localedef makes, which the build of the tests makes
-// where it can (tests/make_locales.cmake); the program is pointed at them
-// with LOCPATH. Empty when the locale is there, else why it is not.
-std::string missing_locale(const char* name)
-{
-    if (fs::exists(fs::path(SUMDRILL_TEST_LOCALES) / name / "LC_CTYPE"))
-        return "";
-    return std::string("the build could not make the locale ") + name + " in " + SUMDRILL_TEST_LOCALES
-           + " (it needs localedef and the locale sources, Debian package locales)";
-}
 
 enum class expected_texts { gbk, utf8, build_default };
 
@@ -157,5 +146,45 @@ INSTANTIATE_TEST_SUITE_P(locales, words_in_locale,
                          testing::Values(word_case{"zh_cn_gbk", "zh_CN.GBK", false},
                                          word_case{"zh_cn_utf8", "zh_CN.UTF-8", true}),
                          case_name);
+
+// A word typed in GB18030, 张𠀀, whose 𠀀 (95 32 82 36) is a four-byte
+// character, is itself in the export and the page (UTF-8), and in the
+// text report in the encoding of the teacher's console.
+struct gb18030_word_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* locale;
+    std::string shown;
+};
+
+const std::string gb18030_word = "\xD5\xC5\x95\x32\x82\x36";
+
+class gb18030_word_in : public testing::TestWithParam<gb18030_word_case> {};
+
+TEST_P(gb18030_word_in, reads_as_itself)
+{
+    if (std::string_view(GetParam().locale).starts_with("zh_CN"))
+        if (std::string missing = missing_locale(GetParam().locale); !missing.empty())
+            GTEST_SKIP() << missing;
+    scratch_dir folder;
+    folder.write("class.dat", file_of({{gb18030_word, 4711, 70, "x"}}));
+    launch_options options;
+    options.arguments = GetParam().arguments;
+    options.arguments.insert(options.arguments.end(), {"-f", "class.dat"});
+    options.environment = {{"LC_ALL", GetParam().locale}, {"LOCPATH", SUMDRILL_TEST_LOCALES}};
+    transcript run = run_piped(folder.path(), "", 10s, options);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit) << "\n" << run.err;
+    EXPECT_NE(run.out.find(GetParam().shown), std::string::npos) << hex(run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    outputs, gb18030_word_in,
+    testing::Values(gb18030_word_case{"export", {"--export"}, "zh_CN.GB18030", "\r\n张𠀀,4711,x,70\r\n"},
+                    gb18030_word_case{"page", {"--report=html"}, "zh_CN.GB18030", ">张𠀀<"},
+                    gb18030_word_case{"report_in_gb18030", {"--report"}, "zh_CN.GB18030", " " + gb18030_word + " "},
+                    gb18030_word_case{"report_in_utf8", {"--report"}, "C.UTF-8", " 张𠀀 "},
+                    // GBK has no 𠀀.
+                    gb18030_word_case{"report_in_gbk", {"--report"}, "zh_CN.GBK", " " + gbk("张") + "? "}),
+    case_name);
 
 } // namespace

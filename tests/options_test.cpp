@@ -26,6 +26,7 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "      --import=OLDFILE  import the records of the old program's OLDFILE\n"
                           "      --history=FILE    keep every question and try of each test in FILE (CSV)\n"
                           "      --practice        practise the facts a pupil missed, from the --history FILE\n"
+                          "      --reset-colors    give the terminal its own colours back and exit\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
 
@@ -61,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"help_then_bogus", {"--help", "--bogus"}, 0, usage, ""},
                     command_line{"version", {"--version"}, 0, "sumdrill 1.1.0\n", ""},
                     command_line{"version_short", {"-V"}, 0, "sumdrill 1.1.0\n", ""},
+                    // Through a pipe there is no terminal to give colours to.
+                    command_line{"reset_colors_through_a_pipe", {"--reset-colors"}, 0, "", ""},
                     command_line{"bogus_long", {"--bogus"}, 1, "", "sumdrill: unknown option '--bogus'\n" + usage},
                     command_line{"bogus_short", {"-x"}, 1, "", "sumdrill: unknown option '-x'\n" + usage},
                     command_line{"plain_word", {"word"}, 1, "", "sumdrill: unexpected argument 'word'\n" + usage},

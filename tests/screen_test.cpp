@@ -1,7 +1,7 @@
 // The colours through real terminal programs: a tmux server of the test's
 // own, whose panes keep the default colours that the program sets, with
 // the program in the pane, or in GNU screen in the pane, which must pass
-// them on to tmux.
+// them on to tmux; and the pane's own colours again after --reset-colors.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,8 +67,11 @@ protected:
         // Without autodetach, screen ends with the pane rather than
         // living on, detached, with the program in it.
         folder.write("screenrc", "startup_message off\nautodetach off\n");
-        folder.write("run.sh", "cd '" + (folder / "run").string() + "' && LC_ALL=C exec '"
-                                   + std::string(command_argv()[0]) + "'\n");
+        // The program, then --reset-colors, and the pane kept for the
+        // test to look at.
+        const std::string program = "LC_ALL=C '" + std::string(command_argv()[0]) + "'";
+        folder.write("run.sh", "cd '" + (folder / "run").string() + "' || exit\n" + program + "\n" + program
+                                   + " --reset-colors\necho colours given back\nexec sleep 60\n");
         // The server's own socket folder and name, and nothing of the
         // caller's tmux, screen, colours or locale.
         tmux = "env -u TMUX -u STY -u NO_COLOR -u LANG -u LC_CTYPE LC_ALL=C.UTF-8 TERM=xterm TMUX_TMPDIR='" + (folder / "tmux").string() + "' SCREENDIR='"
@@ -126,6 +129,15 @@ TEST_P(tmux_pane, takes_each_screens_colours)
     EXPECT_TRUE(has_colours("#ff00ff #800000\n")) << "menu: " << colours();
     ASSERT_EQ(std::system(("timeout 10 " + tmux + " send-keys 1 Enter </dev/null >/dev/null 2>&1").c_str()), 0);
     EXPECT_TRUE(has_colours("#ffffff #800080\n")) << "rules: " << colours();
+}
+
+TEST_P(tmux_pane, gets_its_own_colours_back)
+{
+    ASSERT_TRUE(shows("choose(0-4):")) << output_of(tmux + " capture-pane -p");
+    ASSERT_TRUE(has_colours("#ff00ff #800000\n")) << "menu: " << colours();
+    ASSERT_EQ(std::system(("timeout 10 " + tmux + " send-keys 0 Enter </dev/null >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(shows("colours given back")) << output_of(tmux + " capture-pane -p");
+    EXPECT_TRUE(has_colours("default default\n")) << "after --reset-colors: " << colours();
 }
 
 INSTANTIATE_TEST_SUITE_P(terminals, tmux_pane,

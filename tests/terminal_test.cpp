@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -118,20 +119,32 @@ TEST_F(on_a_terminal, each_screen_sets_its_colours_and_clears_in_its_order)
 struct key_case {
     const char* name;
     std::string key;
-    const char* locale; // C or C.UTF-8
+    const char* locale; // C or C.UTF-8, or a locale that the tests' build makes
     bool gbk = false;   // a GBK character, for a program that writes GBK
 };
 
+bool made_locale(const key_case& key)
+{
+    return std::string_view(key.locale).starts_with("zh_CN");
+}
+
 class key_press : public on_a_terminal, public testing::WithParamInterface<key_case> {
 protected:
-    key_press() : on_a_terminal(on_a_terminal_with({{"LC_ALL", GetParam().locale}})) {}
+    key_press()
+        : on_a_terminal(on_a_terminal_with({{"LC_ALL", GetParam().locale}, {"LOCPATH", SUMDRILL_TEST_LOCALES}}))
+    {
+    }
 };
 
 TEST_P(key_press, is_taken_whole_and_leaves_what_follows)
 {
+    if (made_locale(GetParam()))
+        if (std::string missing = missing_locale(GetParam().locale); !missing.empty())
+            GTEST_SKIP() << missing;
     run.send("1\n");
     ASSERT_TRUE(waiting_for_key(run)) << run.output();
-    const bool utf8 = utf8_texts_in(GetParam().locale);
+    // A Chinese locale's texts are GBK's or UTF-8's by its own encoding.
+    const bool utf8 = !made_locale(GetParam()) && utf8_texts_in(GetParam().locale);
     if (utf8 && GetParam().gbk)
         GTEST_SKIP() << "the program writes UTF-8 in " << GetParam().locale << ": the build's default is UTF-8";
     const std::string rules = on_terminal(rules_screen(utf8));
@@ -159,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                     key_case{"alt_gbk_ideograph", "\033" + gbk("好"), "C", true},
                     key_case{"utf8_letter", "é", "C.UTF-8"}, key_case{"utf8_ideograph", "学", "C.UTF-8"},
                     key_case{"alt_utf8_ideograph", "\033学", "C.UTF-8"},
-                    key_case{"utf8_four_bytes", "😀", "C.UTF-8"}),
+                    key_case{"utf8_four_bytes", "😀", "C.UTF-8"},
+                    // 𠀀 in GB18030, whose second byte is a digit: four bytes.
+                    key_case{"gb18030_four_bytes", "\x95\x32\x82\x36", "zh_CN.GB18030"}),
     case_name);
 
 // The flow control that the wait turns off comes back with the other
@@ -178,12 +193,16 @@ TEST_F(on_a_terminal, flow_control_is_off_for_the_key_wait_only)
     expect_exit_status_0();
 }
 
-// The console control of the menu, by terminal: from TERM, NO_COLOR and
-// TMUX, which the driver otherwise pins to xterm and unset.
+// The console control of the screens, and of --reset-colors, by terminal:
+// from TERM, NO_COLOR and TMUX, which the driver otherwise pins to xterm
+// and unset.
 struct terminal_case {
     const char* name;
     std::vector<environment_entry> environment;
-    std::string control; // what comes before the menu's text
+    std::string menu;   // what comes before the menu's text
+    std::string search; // before the search's text
+    std::string clear;  // what the clearing writes, which clears nothing
+    std::string reset;  // all that --reset-colors writes
 };
 
 class terminal_kind : public on_a_terminal, public testing::WithParamInterface<terminal_case> {
@@ -191,38 +210,87 @@ protected:
     terminal_kind() : on_a_terminal(on_a_terminal_with(GetParam().environment)) {}
 };
 
-TEST_P(terminal_kind, gets_the_menu_with_its_control)
+// The search clears first and then sets its colours, so on the Linux
+// console, where a clear fills the window with the colours in force, the
+// window is cleared again in the search's own; the clearing, which sets
+// colours after the menu's text, must not clear it.
+TEST_P(terminal_kind, gets_each_screen_with_its_control)
 {
+    const std::string menu = GetParam().menu + on_terminal(menu_screen());
+    for (const char* choice : {"4\n", "3\n"}) {
+        const std::size_t mark = run.output().size();
+        run.send(choice);
+        ASSERT_TRUE(waiting_for_key(run)) << run.output();
+        run.send("x");
+        ASSERT_TRUE(run.pump_until([&] { return run.output_since(mark).find(menu) != std::string::npos; }))
+            << run.output();
+    }
     run.send("0\n");
     expect_exit_status_0();
-    EXPECT_EQ(run.output(), GetParam().control + on_terminal(menu_screen()) + "0\r\n");
+    EXPECT_EQ(run.output(), menu + "4\r\n" + GetParam().search + "can not open\r\n" + menu + "3\r\n"
+                            + GetParam().clear + menu + "0\r\n");
+}
+
+class colours_reset : public testing::TestWithParam<terminal_case> {};
+
+TEST_P(colours_reset, gives_the_terminal_its_own_colours_back)
+{
+    scratch_dir folder;
+    launch_options options = on_a_terminal_with(GetParam().environment);
+    options.arguments = {"--reset-colors"};
+    program reset(folder.path(), std::move(options));
+    exit_result ended = reset.wait_exit(5s);
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
+    EXPECT_EQ(reset.output(), GetParam().reset);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // In screen's passthrough, each OSC ends in BEL, as its ESC \ would end
 // the passthrough.
 const std::string screen_menu = "\033P\033]11;rgb:80/00/00\a\033\\\033P\033]10;rgb:ff/00/ff\a\033\\";
-// Red background, bright magenta text, made the default.
+const std::string screen_search = "\033P\033]11;rgb:00/00/80\a\033\\\033P\033]10;rgb:00/ff/ff\a\033\\";
+// Red background, bright magenta text, made the default; then blue and
+// bright cyan.
 const std::string linux_menu = "\033[0;41;95m\033[8]";
+const std::string linux_search = "\033[0;44;96m\033[8]";
+const std::string screen_clearing = "\033P\033]11;rgb:00/80/80\a\033\\\033P\033]10;rgb:ff/00/00\a\033\\";
+const std::string linux_clearing = "\033[0;46;91m\033[8]";
 
-INSTANTIATE_TEST_SUITE_P(
-    terminals, terminal_kind,
-    testing::Values(
-        terminal_case{"xterm", {}, menu_colour + screen_clear},
-        terminal_case{"no_term", {{"TERM", std::nullopt}}, menu_colour + screen_clear},
-        terminal_case{"tmux", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
-                      menu_colour + screen_clear},
-        terminal_case{"screen_term_in_tmux", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
-                      menu_colour + screen_clear},
-        terminal_case{"screen", {{"TERM", "screen"}}, screen_menu + screen_clear},
-        terminal_case{"screen_256_colours", {{"TERM", "screen.xterm-256color"}}, screen_menu + screen_clear},
-        terminal_case{"linux_console", {{"TERM", "linux"}}, linux_menu + screen_clear},
-        terminal_case{"no_color", {{"NO_COLOR", "1"}}, screen_clear},
-        terminal_case{"no_color_empty", {{"NO_COLOR", ""}}, menu_colour + screen_clear},
-        terminal_case{"no_color_on_linux_console", {{"TERM", "linux"}, {"NO_COLOR", "yes"}}, screen_clear},
-        terminal_case{"no_color_in_screen", {{"TERM", "screen"}, {"NO_COLOR", "1"}}, screen_clear},
-        terminal_case{"dumb", {{"TERM", "dumb"}}, ""},
-        terminal_case{"dumb_no_color", {{"TERM", "dumb"}, {"NO_COLOR", "1"}}, ""}),
-    case_name);
+// The terminal's default colours again (OSC 110, 111); the Linux
+// console's grey on black made its default, and the window cleared of ours.
+const std::string osc_reset = "\033]110\033\\\033]111\033\\";
+const std::string screen_reset = "\033P\033]110\a\033\\\033P\033]111\a\033\\";
+const std::string linux_reset = "\033[0;40;37m\033[8]" + screen_clear;
+
+const terminal_case terminal_cases[] = {
+    terminal_case{"xterm", {}, menu_colour + screen_clear, screen_clear + search_colour, clearing_colour,
+                  osc_reset},
+    terminal_case{"no_term", {{"TERM", std::nullopt}}, menu_colour + screen_clear, screen_clear + search_colour,
+                  clearing_colour, osc_reset},
+    terminal_case{"tmux", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+                  menu_colour + screen_clear, screen_clear + search_colour, clearing_colour, osc_reset},
+    terminal_case{"screen_term_in_tmux", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+                  menu_colour + screen_clear, screen_clear + search_colour, clearing_colour, osc_reset},
+    terminal_case{"screen", {{"TERM", "screen"}}, screen_menu + screen_clear, screen_clear + screen_search,
+                  screen_clearing, screen_reset},
+    terminal_case{"screen_256_colours", {{"TERM", "screen.xterm-256color"}}, screen_menu + screen_clear,
+                  screen_clear + screen_search, screen_clearing, screen_reset},
+    terminal_case{"linux_console", {{"TERM", "linux"}}, linux_menu + screen_clear,
+                  screen_clear + linux_search + screen_clear, linux_clearing, linux_reset},
+    // NO_COLOR keeps colours from being set, not from being taken away.
+    terminal_case{"no_color", {{"NO_COLOR", "1"}}, screen_clear, screen_clear, "", osc_reset},
+    terminal_case{"no_color_empty", {{"NO_COLOR", ""}}, menu_colour + screen_clear,
+                  screen_clear + search_colour, clearing_colour, osc_reset},
+    terminal_case{"no_color_on_linux_console", {{"TERM", "linux"}, {"NO_COLOR", "yes"}}, screen_clear,
+                  screen_clear, "", linux_reset},
+    terminal_case{"no_color_in_screen", {{"TERM", "screen"}, {"NO_COLOR", "1"}}, screen_clear, screen_clear, "",
+                  screen_reset},
+    terminal_case{"dumb", {{"TERM", "dumb"}}, "", "", "", ""},
+    terminal_case{"dumb_no_color", {{"TERM", "dumb"}, {"NO_COLOR", "1"}}, "", "", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(terminals, terminal_kind, testing::ValuesIn(terminal_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(terminals, colours_reset, testing::ValuesIn(terminal_cases), case_name);
 
 TEST_F(on_a_terminal, lone_escape_is_a_key_of_its_own)
 {
@@ -255,8 +323,8 @@ TEST_P(signal_at_key_wait, gives_the_terminal_back_and_ends_the_program)
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, signal_at_key_wait,
-                         testing::Values(ending_signal{"interrupt", SIGINT}, ending_signal{"terminate", SIGTERM},
-                                         ending_signal{"hang_up", SIGHUP}, ending_signal{"quit", SIGQUIT}), case_name);
+                     testing::Values(ending_signal{"interrupt", SIGINT}, ending_signal{"terminate", SIGTERM},
+                                     ending_signal{"hang_up", SIGHUP}, ending_signal{"quit", SIGQUIT}), case_name);
 
 TEST_F(on_a_terminal, key_typed_ahead_of_the_wait_is_the_key)
 {
@@ -340,7 +408,7 @@ protected:
     pid_t job() const
     {
         std::ifstream children("/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid())
-                               + "/children");
+                           + "/children");
         pid_t pid = -1;
         children >> pid;
         return pid;
@@ -386,6 +454,6 @@ TEST_P(stopped_as_a_job, gives_the_terminal_back_while_stopped_and_takes_the_key
 }
 
 INSTANTIATE_TEST_SUITE_P(stops, stopped_as_a_job,
-                         testing::Values(stop_case{"suspend_key", true}, stop_case{"stop_signal", false}), case_name);
+                     testing::Values(stop_case{"suspend_key", true}, stop_case{"stop_signal", false}), case_name);
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,19 @@
 // for the test's locale.
 bool utf8_texts_in(std::string_view locale);
 bool utf8_texts();
+
+#ifdef SUMDRILL_TEST_LOCALES
+// Locales that only localedef makes, which the build of the tests makes
+// where it can (tests/make_locales.cmake); the program is pointed at them
+// with LOCPATH. Empty when the locale is there, else why it is not.
+inline std::string missing_locale(const char* name)
+{
+    if (std::filesystem::exists(std::filesystem::path(SUMDRILL_TEST_LOCALES) / name / "LC_CTYPE"))
+        return "";
+    return std::string("the build could not make the locale ") + name + " in " + SUMDRILL_TEST_LOCALES
+           + " (it needs localedef and the locale sources, Debian package locales)";
+}
+#endif
 
 // Turns a text written here in UTF-8 into the bytes the program under test
 // writes for it: GBK in the C locale of the default build, unchanged where

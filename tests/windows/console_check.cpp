@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,17 @@ void colours_and_clearing()
     set_colour(search_colours);
     expect_colour(0x1b, "colour 1b");
     check(characters().substr(0, 4) == "menu", "colour 1b keeps the text");
+
+    _putenv("NO_COLOR=1");
+    set_colour(menu_colours);
+    expect_colour(0x1b, "NO_COLOR: colour 4d does nothing");
+    _putenv("NO_COLOR=");
+    set_colour(menu_colours);
+    expect_colour(0x4d, "NO_COLOR empty: colour 4d");
+
+    reset_colours();
+    expect_colour(0x07, "--reset-colors: the usual 07");
+    check(characters().substr(0, 4) == "menu", "--reset-colors keeps the text");
 }
 
 void key_wait()
@@ -194,8 +206,9 @@ void redirected()
 }
 
 // The texts follow the console's output code page, which the program reads
-// and leaves as it is: written on a console of that code page, they show
-// as the Chinese characters they are.
+// and leaves as it is, and are written as the characters they stand for:
+// read back from the console's cells, they are those characters in every
+// code page.
 void texts_by_code_page()
 {
     const UINT found = GetConsoleOutputCP();
@@ -203,7 +216,10 @@ void texts_by_code_page()
         UINT code_page;
         text_encoding encoding;
         const char* name;
-    } pages[] = {{936, text_encoding::gbk, "GBK"}, {65001, text_encoding::utf8, "UTF-8"}};
+    } pages[] = {{936, text_encoding::gbk, "GBK"},
+                 {65001, text_encoding::utf8, "UTF-8"},
+                 {54936, text_encoding::gb18030, "GBK (GB18030's own)"},
+                 {437, text_encoding::gbk, "GBK"}};
     for (const auto& page : pages) {
         const std::string on = "code page " + std::to_string(page.code_page);
         if (!SetConsoleOutputCP(page.code_page) || GetConsoleOutputCP() != page.code_page) {
@@ -216,12 +232,20 @@ void texts_by_code_page()
 
         set_colour(menu_colours);
         clear_screen();
-        put(texts().rank_heading);
+        // As the search shows a heading and a record: a text, then a word
+        // typed in this console (电脑 in its encoding) among numbers.
+        put_line(texts().rank_heading);
+        const char* word = page.encoding == text_encoding::utf8 ? "\xE7\x94\xB5\xE8\x84\x91" : "\xB5\xE7\xC4\xD4";
+        put_text(std::string(word) + "\t4711");
         wchar_t shown[3] = {};
         DWORD got = 0;
         ReadConsoleOutputCharacterW(screen, shown, 2, COORD{0, 0}, &got);
         check(got == 2 && shown[0] == 0x603B && shown[1] == 0x5206,
               on + ": the heading shows as its two characters (" + hex(shown[0]) + " " + hex(shown[1]) + ")");
+        wchar_t line[2] = {};
+        ReadConsoleOutputCharacterW(screen, line, 2, COORD{0, 1}, &got);
+        check(got == 2 && line[0] == 0x7535 && line[1] == 0x8111,
+              on + ": the word shows as its two characters (" + hex(line[0]) + " " + hex(line[1]) + ")");
     }
     SetConsoleOutputCP(found);
 }
