@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <functional>
 
-// Work that may run on several cores, each platform's way in a file of its
-// own (side_by_side_posix.cpp, side_by_side_windows.cpp).
+// Work that may run on several cores: the history's reader and the
+// reports' chunks of the record file share these.
 
 // How many pieces of work are worth running at once here: the cores, at
 // most four, as more read no faster.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reports/results.h"
+#include "records/side_by_side.h"
 #include "records/csv_word.h"
 #include "records/student.h"
 #include "console/words.h"
@@ -72,7 +73,7 @@ struct alignas(64) worker_lines {
 reading export_file(const std::function<void(const std::string&)>& write, const std::string& file_field)
 {
     // Each worker writes its chunks' lines, and hands them on in order.
-    std::vector<worker_lines> lines(worker_count());
+    std::vector<worker_lines> lines(cores_for_work());
     return read_record_chunks(
         [&](std::size_t worker, std::span<const unsigned char> records, std::uint64_t) {
             for (std::size_t at = 0; at < records.size(); at += record_size)
