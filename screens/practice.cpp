@@ -14,6 +14,7 @@
 #include "quiz/question.h"
 #include "quiz/question_result.h"
 #include "screens/ask.h"
+#include "screens/search.h"
 #include "records/csv_word.h"
 #include "records/history_file.h"
 #include "records/history_reader.h"
@@ -69,15 +70,6 @@ std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t nu
     for (std::size_t i = 0; i < missed.size() && i < facts_at_most; ++i)
         found.missed.push_back(missed[i].second);
     return found;
-}
-
-std::optional<std::int32_t> read_student_number()
-{
-    number_read number = read_number_or_leave();
-    if (number.status == read_status::ok)
-        return number.value;
-    drop_line();
-    return std::nullopt;
 }
 
 // The missed facts, and once more each one not right at once now.
