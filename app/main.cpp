@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -16,6 +17,8 @@
 #include "console/input.h"
 #include "console/terminal.h"
 #include "screens/menu.h"
+#include "screens/practice.h"
+#include "records/history_file.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
 
@@ -41,7 +44,18 @@ std::optional<int> read_choice()
     }
 }
 
-int run_menu()
+// After a test, its rows in the history, when there is one: a history
+// that can't be written ends the run, its record kept.
+void keep_test(const finished_test& done, const std::string& history)
+{
+    if (history.empty() || !done.recorded)
+        return;
+    const history_entry entry{done.record.number, done.record.text1, done.record.text2, false, done.questions};
+    if (!keep_in_history(history, entry))
+        std::exit(1);
+}
+
+int run_menu(const std::string& history)
 {
     int test_count = 0;
 
@@ -52,7 +66,7 @@ int run_menu()
             help();
             break;
         case 2:
-            CS(test_count);
+            keep_test(CS(test_count), history);
             ++test_count;
             break;
         case 3:
@@ -116,7 +130,8 @@ int main(int argc, char** argv)
     // The export and the reports check their own output, and the import's
     // status says whether records were added, and nothing else, or they
     // would be imported again.
-    if (chosen.what == command::menu || chosen.what == command::help || chosen.what == command::version)
+    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::help
+        || chosen.what == command::version)
         check_output_at_exit();
     if (!chosen.record_files.empty())
         use_record_file(chosen.record_files.front());
@@ -137,16 +152,18 @@ int main(int argc, char** argv)
     case command::export_records:
         return export_records(chosen.record_files);
     case command::report_text:
-        return print_report(report_format::text, chosen.record_files, report_columns());
+        return print_report(report_format::text, chosen.record_files, report_columns(), chosen.history_file);
     case command::report_html:
-        return print_report(report_format::html, chosen.record_files, report_columns());
+        return print_report(report_format::html, chosen.record_files, report_columns(), chosen.history_file);
     case command::import_records:
         return import_command(chosen.old_file);
+    case command::practice:
+        return practice(chosen.history_file);
     case command::reset_colours:
         reset_colours();
         return 0;
     case command::menu:
         break;
     }
-    return run_menu();
+    return run_menu(chosen.history_file);
 }

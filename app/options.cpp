@@ -50,6 +50,10 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
+     [](options& chosen, std::string_view value) { chosen.history_file = value; }},
+    {'\0', argument::none, "practice", "", "practise the facts missed, from the --history file",
+     [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
@@ -200,6 +204,8 @@ parsed_options parse_options(std::span<char* const> arguments)
     if (repeated != nullptr && !ends_parsing(parsed.chosen)
         && std::ranges::find(repeated->repeats_for, parsed.chosen.what) == repeated->repeats_for.end())
         return fail("option '" + repeated_shown + "' is given more than once");
+    if (parsed.chosen.what == command::practice && parsed.chosen.history_file.empty())
+        return fail("option '--practice' needs '--history=HISTORY'");
     return parsed;
 }
 

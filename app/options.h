@@ -15,6 +15,7 @@ enum class command {
     report_text,    // the class report in the console
     report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
+    practice,       // --practice, of the history's missed facts
     reset_colours,  // the terminal's own colours back
 };
 
@@ -22,6 +23,7 @@ struct options {
     command what = command::menu;
     std::vector<std::string> record_files; // empty: the default; more than one only for the outputs
     std::string old_file;    // for import_records
+    std::string history_file; // --history=FILE; empty: no history
 };
 
 struct parsed_options {

@@ -28,23 +28,56 @@ int skip_space(std::FILE* in)
     return c;
 }
 
-} // namespace
+// Keeps the bytes a read takes after the whitespace, up to taken_max of
+// them, when it has somewhere to keep them.
+class keeper {
+public:
+    explicit keeper(std::string* taken) : taken_(taken) {}
 
-number_read read_number(std::FILE* in)
+    void keep(int c)
+    {
+        if (taken_ && count_++ < taken_max)
+            taken_->push_back(static_cast<char>(c));
+    }
+
+    int take(std::FILE* in)
+    {
+        int c = std::getc(in);
+        if (c != EOF)
+            keep(c);
+        return c;
+    }
+
+    void give_back(int c, std::FILE* in)
+    {
+        if (c == EOF)
+            return;
+        std::ungetc(c, in);
+        if (taken_ && count_-- <= taken_max)
+            taken_->pop_back();
+    }
+
+private:
+    std::string* taken_;
+    std::size_t count_ = 0;
+};
+
+number_read read_number_keeping(std::FILE* in, std::string* taken)
 {
     flush_before_input();
     int c = skip_space(in);
     if (c == EOF)
         return {read_status::end_of_input, 0};
+    keeper kept(taken);
+    kept.keep(c);
 
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = std::getc(in);
+        c = kept.take(in);
     }
     if (!is_digit(c)) {
-        if (c != EOF)
-            std::ungetc(c, in);
+        kept.give_back(c, in);
         return {read_status::not_a_number, 0};
     }
 
@@ -53,7 +86,7 @@ number_read read_number(std::FILE* in)
     char digits[1 + 10] = {'-'};
     std::size_t length = 1;
     bool too_many = false;
-    for (; is_digit(c); c = std::getc(in)) {
+    for (; is_digit(c); c = kept.take(in)) {
         if (c == '0' && length == 1)
             continue;
         if (length < sizeof digits)
@@ -61,8 +94,7 @@ number_read read_number(std::FILE* in)
         else
             too_many = true;
     }
-    if (c != EOF)
-        std::ungetc(c, in);
+    kept.give_back(c, in);
 
     if (length == 1)
         return {read_status::ok, 0};
@@ -72,6 +104,19 @@ number_read read_number(std::FILE* in)
     if (too_many || value < INT32_MIN || value > INT32_MAX)
         return {read_status::out_of_range, 0};
     return {read_status::ok, static_cast<std::int32_t>(value)};
+}
+
+} // namespace
+
+number_read read_number(std::FILE* in)
+{
+    return read_number_keeping(in, nullptr);
+}
+
+number_read read_number(std::string& taken, std::FILE* in)
+{
+    taken.clear();
+    return read_number_keeping(in, &taken);
 }
 
 word_read read_word(std::size_t limit, std::FILE* in)
@@ -100,9 +145,21 @@ void drop_line(std::FILE* in)
         c = std::getc(in);
 }
 
-number_read read_number_or_leave()
+std::string drop_line_keeping_word(std::FILE* in)
 {
-    number_read number = read_number();
+    std::string word;
+    int c = std::getc(in);
+    for (; c != EOF && !is_space(c); c = std::getc(in))
+        if (word.size() < taken_max)
+            word.push_back(static_cast<char>(c));
+    while (c != EOF && c != '\n')
+        c = std::getc(in);
+    return word;
+}
+
+number_read read_number_or_leave(std::string* taken)
+{
+    number_read number = taken ? read_number(*taken) : read_number();
     if (number.status == read_status::end_of_input)
         std::exit(0);
     return number;

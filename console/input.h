@@ -30,6 +30,14 @@ struct word_read {
 
 number_read read_number(std::FILE* in = stdin);
 
+// The bytes a number's read keeps of what it took after the whitespace,
+// and of a word's rest on a dropped line.
+inline constexpr std::size_t taken_max = 99;
+
+// The same read, keeping in `taken` the bytes it took after the
+// whitespace: the number as typed, or the sign alone of one that is none.
+number_read read_number(std::string& taken, std::FILE* in = stdin);
+
 // Takes a whole word from the input, however long, but keeps no more than
 // `limit` bytes of it, so that a huge word costs no memory.
 word_read read_word(std::size_t limit, std::FILE* in = stdin);
@@ -37,8 +45,12 @@ word_read read_word(std::size_t limit, std::FILE* in = stdin);
 // Throws away the rest of the current line, its newline included.
 void drop_line(std::FILE* in = stdin);
 
+// Throws away the rest of the current line as drop_line does, and returns
+// its bytes up to the first whitespace.
+std::string drop_line_keeping_word(std::FILE* in = stdin);
+
 // The readers of every screen but the menu: there the end of standard
 // input is the user's way out, and ends the program with exit status 0.
 // Whatever they return is never end_of_input.
-number_read read_number_or_leave();
+number_read read_number_or_leave(std::string* taken = nullptr);
 word_read read_word_or_leave(std::size_t limit);

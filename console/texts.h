@@ -18,6 +18,12 @@ struct console_texts {
     const char* offer_student;
     const char* student_shown;
     const char* student_not_found;
+    const char* nothing_to_practise;
+    // The practice's last line: practice_end, the questions asked,
+    // practice_end_questions, those right at once, practice_end_right.
+    const char* practice_end;
+    const char* practice_end_questions;
+    const char* practice_end_right;
 };
 
 // The set of the encoding chosen at start (console_encoding()).

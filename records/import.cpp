@@ -280,7 +280,7 @@ import_result import_old_records(const std::string& old_path)
         return fail("can't add records to " + record_path + ": another program holds its lock; nothing was added");
 
     const std::optional<import_note> cut_short = read_import_note();
-    if (cut_short && !cut_short->same_records(note))
+    if (cut_short && !same_records(*cut_short, note))
         return fail("can't import " + old_path + ": the import of " + cut_short->old_path + " into " + record_path
                     + " was cut short; run it again first");
     if (lseek(old.get(), 0, SEEK_SET) != 0)

@@ -14,12 +14,13 @@ struct import_note {
     std::uint64_t records = 0; // the old file's records
     std::uint64_t digest = 0;  // of the old file's records, import_digest
     std::string old_path;      // as it was named, for messages
-
-    bool same_records(const import_note& other) const
-    {
-        return records == other.records && digest == other.digest;
-    }
 };
+
+// Whether two notes are of the same old file, under any name.
+inline bool same_records(const import_note& one, const import_note& other)
+{
+    return one.records == other.records && one.digest == other.digest;
+}
 
 // The note's file: the record file's name with ".importing" after it.
 std::string import_note_path();

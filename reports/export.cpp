@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "reports/results.h"
+#include "records/side_by_side.h"
+#include "records/csv_word.h"
 #include "records/student.h"
 #include "console/words.h"
 #include "records/record_file.h"
@@ -27,36 +29,6 @@ namespace {
 
 constexpr std::string_view header = "first_word,number,second_word,score\r\n";
 
-// Spreadsheet programs read a cell that starts with one of these as a
-// formula; a leading quote makes it text (OWASP's advice against CSV
-// injection). Some trim blanks first: spaces, and the full-width space
-// of Chinese text (U+3000, in UTF-8); a tab is a sign of its own.
-bool looks_like_formula(std::string_view word)
-{
-    constexpr std::string_view full_width_space = "\xe3\x80\x80";
-    for (;;) {
-        if (word.starts_with(' '))
-            word.remove_prefix(1);
-        else if (word.starts_with(full_width_space))
-            word.remove_prefix(full_width_space.size());
-        else
-            break;
-    }
-    if (word.empty())
-        return false;
-    switch (word.front()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Printable ASCII but for the quote and the comma: a field takes it as it
 // is. Most words are nothing else.
 bool plain(char c)
@@ -70,19 +42,7 @@ void put_word(std::string& out, std::string_view stored)
         out += stored;
         return;
     }
-    const std::string word = word_as_utf8(stored);
-    const bool quoted = word.find_first_of(",\"\r\n") != std::string::npos;
-    if (quoted)
-        out += '"';
-    if (looks_like_formula(word))
-        out += '\'';
-    for (char c : word) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    if (quoted)
-        out += '"';
+    append_csv_word(out, word_as_utf8(stored));
 }
 
 void put_number(std::string& out, std::int32_t value)
@@ -113,7 +73,7 @@ struct alignas(64) worker_lines {
 reading export_file(const std::function<void(const std::string&)>& write, const std::string& file_field)
 {
     // Each worker writes its chunks' lines, and hands them on in order.
-    std::vector<worker_lines> lines(worker_count());
+    std::vector<worker_lines> lines(cores_for_work());
     return read_record_chunks(
         [&](std::size_t worker, std::span<const unsigned char> records, std::uint64_t) {
             for (std::size_t at = 0; at < records.size(); at += record_size)

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "records/record_file.h"
+#include "records/side_by_side.h"
 #include "reports/results.h"
 
 // A large file's records are worked on by several cores, each reading its
@@ -84,11 +84,6 @@ void run_worker(std::size_t worker, std::size_t workers, chunk_turns& shared, co
 
 } // namespace
 
-std::size_t worker_count()
-{
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
 reading read_record_chunks(const chunk_work& work, const std::function<void(std::size_t worker)>& in_order)
 {
     chunk_turns shared;
@@ -102,12 +97,9 @@ reading read_record_chunks(const chunk_work& work, const std::function<void(std:
     // No more workers than chunks: a small file is one worker's.
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(record_file_path(), unknown);
-    const std::uint64_t chunks = unknown ? worker_count() : size / (chunk_records * record_size) + 1;
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(worker_count(), chunks));
-    std::vector<std::jthread> workers;
-    for (std::size_t worker = 0; worker < count; ++worker)
-        workers.emplace_back(run_worker, worker, count, std::ref(shared), std::cref(work), std::cref(in_order));
-    workers.clear();
+    const std::uint64_t chunks = unknown ? cores_for_work() : size / (chunk_records * record_size) + 1;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(cores_for_work(), chunks));
+    side_by_side(count, [&](std::size_t worker) { run_worker(worker, count, shared, work, in_order); });
     shared.outcome.ok = shared.outcome.failure.empty();
     return shared.outcome;
 }

@@ -119,7 +119,7 @@ std::vector<std::string> warnings_of(const report_data& report)
     return warnings;
 }
 
-int print_report(report_format format, std::span<const std::string> files, int columns)
+int print_report(report_format format, std::span<const std::string> files, int columns, const std::string& history)
 {
     report_data report;
     report.words = language_of_messages();
@@ -138,9 +138,13 @@ int print_report(report_format format, std::span<const std::string> files, int c
         add_results(report.all, file.results);
         report.files.push_back(std::move(file));
     }
+    history_sections past(history);
+    past.gather();
+    report.history = &past;
     if (format == report_format::html)
         write_html_report(report);
     else
         write_text_report(report, columns);
-    return std::max(status, finish_report(reading{true, {}, 0}));
+    status = std::max(status, finish_report(reading{true, {}, 0}));
+    return std::max(status, past.finish());
 }

@@ -12,5 +12,7 @@ enum class report_format {
 // no files, of the record file in use), in the language of the locale's
 // messages, and returns the exit status: 1 when a file could not be read,
 // 0 otherwise (an empty file too). A text report's chart fits in
-// `columns`.
-int print_report(report_format format, std::span<const std::string> files, int columns);
+// `columns`. With a `history` file, its sections follow the others'; one
+// that can't be read makes the status 1 too.
+int print_report(report_format format, std::span<const std::string> files, int columns,
+                 const std::string& history = {});

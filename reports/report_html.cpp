@@ -9,6 +9,18 @@
 
 namespace {
 
+// Han characters, which tell the browser to draw a word with Chinese
+// glyphs; any other word is drawn with the page's own.
+bool has_han(std::string_view utf8)
+{
+    bool han = false;
+    for_each_code_point(utf8, [&han](char32_t point) {
+        han = han || (point >= 0x3400 && point <= 0x4dbf) || (point >= 0x4e00 && point <= 0x9fff)
+              || (point >= 0xf900 && point <= 0xfaff) || (point >= 0x20000 && point <= 0x3134f);
+    });
+    return han;
+}
+
 // The page is for the screen and for A4 paper alike; it needs nothing
 // but itself: no script, no file or font from elsewhere.
 constexpr std::string_view page_style = R"(<style>
@@ -47,43 +59,9 @@ svg .axis { stroke: #666; stroke-width: 1; }
 
 constexpr std::string_view page_end = "</body>\n</html>\n";
 
-// Every word and name reaches the page as text, never as markup.
-std::string escaped(std::string_view utf8)
-{
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string cell(const std::string& text)
 {
     return "<td class=\"n\">" + text + "</td>";
-}
-
-// Han characters, which tell the browser to draw a word with Chinese
-// glyphs; any other word is drawn with the page's own.
-bool has_han(std::string_view utf8)
-{
-    bool han = false;
-    for_each_code_point(utf8, [&han](char32_t point) {
-        han = han || (point >= 0x3400 && point <= 0x4dbf) || (point >= 0x4e00 && point <= 0x9fff)
-              || (point >= 0xf900 && point <= 0xfaff) || (point >= 0x20000 && point <= 0x3134f);
-    });
-    return han;
-}
-
-std::string word_cell(const std::string& shown)
-{
-    return std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\">" : ">") + escaped(shown) + "</td>";
 }
 
 // The page's words in the teacher's language.
@@ -262,11 +240,38 @@ void write_table(std::string& page, const page_text& say, const report_data& rep
         write_students(page, say, report);
 }
 
+void write_history(std::string& page, const page_text&, const report_data& report)
+{
+    if (report.history != nullptr)
+        report.history->write_html(page);
+}
+
 // The page's sections, in order: a section more is a function more.
 using page_section = void (*)(std::string& page, const page_text& say, const report_data& report);
-constexpr page_section page_sections[] = {write_head, write_parts, write_table};
+constexpr page_section page_sections[] = {write_head, write_parts, write_table, write_history};
 
 } // namespace
+
+std::string escaped(std::string_view utf8)
+{
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string word_cell(const std::string& shown)
+{
+    return std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\">" : ">") + escaped(shown) + "</td>";
+}
 
 void write_html_report(const report_data& report)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quiz/rank.h"
+#include "reports/history_report.h"
 #include "reports/labels.h"
 #include "reports/results.h"
 
@@ -25,6 +26,7 @@ struct report_data {
     language words = language::english;
     std::vector<file_results> files; // in the order given
     class_results all;               // of every file together
+    const history_sections* history = nullptr; // its sections follow the others'
 };
 
 inline bool several_files(const report_data& report)
@@ -72,6 +74,13 @@ struct student_row {
     const student_results* student;
 };
 std::vector<student_row> student_rows_of(const report_data& report);
+
+// Every word and name reaches the page as text, never as markup.
+std::string escaped(std::string_view utf8);
+
+// A table cell of a word as shown_word gives it, marked Chinese only when
+// it has Han characters, so that a Latin name keeps the page's own font.
+std::string word_cell(const std::string& shown);
 
 void write_text_report(const report_data& report, int columns);
 void write_html_report(const report_data& report);

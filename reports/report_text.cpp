@@ -241,9 +241,18 @@ void write_table(console_text& out, const report_data& report, int)
         write_students(out, report);
 }
 
+void write_history(console_text& out, const report_data& report, int)
+{
+    if (report.history == nullptr)
+        return;
+    std::string utf8;
+    report.history->write_text(utf8);
+    out.put(utf8);
+}
+
 // The report's sections, in order: a section more is a function more.
 using text_section = void (*)(console_text& out, const report_data& report, int columns);
-constexpr text_section text_sections[] = {write_head, write_parts, write_table};
+constexpr text_section text_sections[] = {write_head, write_parts, write_table, write_history};
 
 } // namespace
 

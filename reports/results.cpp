@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "records/record_file.h"
+#include "records/side_by_side.h"
 #include "records/student.h"
 
 namespace {
@@ -123,7 +124,7 @@ void add_counts(class_results& all, const class_results& more)
 
 reading read_class_results(class_results& results)
 {
-    std::vector<gathered> parts(worker_count());
+    std::vector<gathered> parts(cores_for_work());
     reading outcome = read_record_chunks(
         [&parts](std::size_t worker, std::span<const unsigned char> records, std::uint64_t first) {
             for (std::size_t at = 0; at < records.size(); at += record_size)

@@ -70,15 +70,13 @@ struct reading {
 };
 
 // Reads the record file in chunks of whole records, several chunks at
-// once, one a worker (0 to worker_count() - 1). Each chunk goes to `work`
+// once, one a worker (0 to cores_for_work() - 1, records/side_by_side.h). Each chunk goes to `work`
 // with the worker's number and the place of its first record in the file;
 // then, one chunk at a time and in the file's order, to `in_order` (when
 // given) with the same worker's number, so that a worker may hand on in
 // order what it made of its chunk.
 using chunk_work = std::function<void(std::size_t worker, std::span<const unsigned char> records, std::uint64_t first)>;
 reading read_record_chunks(const chunk_work& work, const std::function<void(std::size_t worker)>& in_order);
-
-std::size_t worker_count();
 
 // Gathers the results of every whole record of the record file.
 reading read_class_results(class_results& results);

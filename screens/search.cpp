@@ -13,10 +13,6 @@
 #include "console/terminal.h"
 #include "console/texts.h"
 
-namespace {
-
-// Returns the student number typed, or nothing for text that is not a
-// 32-bit number, which no record can have.
 std::optional<std::int32_t> read_student_number()
 {
     number_read number = read_number_or_leave();
@@ -25,6 +21,8 @@ std::optional<std::int32_t> read_student_number()
     drop_line();
     return std::nullopt;
 }
+
+namespace {
 
 // Only the whole word "y" or "Y" accepts.
 bool accepted()

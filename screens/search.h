@@ -1,5 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 // Finds a record of the record file by student number and shows the one
 // the user accepts. The search's given name in this system.
 void sda();
+
+// Reads a student number as the search does: the number typed, or nothing
+// for text that is not a 32-bit number, which no record can have, whose
+// line then goes.
+std::optional<std::int32_t> read_student_number();

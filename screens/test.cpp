@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 #include <ctime>
-#include <optional>
 
 #include "quiz/question.h"
+#include "screens/ask.h"
 #include "quiz/rank.h"
 #include "records/kept_records.h"
 #include "records/record_file.h"
@@ -16,51 +16,9 @@
 #include "console/terminal.h"
 #include "console/texts.h"
 
-// The test's texts are fixed as pupils and their teachers know them, slips
-// and all: "wroing", the trailing spaces of the line after each question,
-// and the newline that only a subtraction's verdict gets. Keep them so.
-
 namespace {
 
 constexpr int question_count = 10;
-constexpr int tries = 3;
-constexpr int points_by_wrong_answers[tries + 1] = {10, 7, 5, 0};
-
-// Returns the answer typed, or nothing for one that is not a 32-bit
-// number, which is never right.
-std::optional<int> read_answer()
-{
-    number_read answer = read_number_or_leave();
-    if (answer.status == read_status::not_a_number)
-        drop_line();
-    if (answer.status != read_status::ok)
-        return std::nullopt;
-    return answer.value;
-}
-
-// Asks one question until it is answered right or every try is used up.
-// Returns the number of wrong answers.
-int ask(int first, int second, int operator_code)
-{
-    const bool addition = operator_code == 0;
-    const int expected = addition ? first + second : first - second;
-    // An addition leaves its verdict on the prompt's line; a subtraction
-    // ends the line.
-    const char* verdict_end = addition ? "" : "\n";
-
-    for (int wrong = 0;;) {
-        std::printf("%d%c%d=", first, addition ? '+' : '-', second);
-        if (read_answer() == expected) {
-            std::printf("RIGHT%s", verdict_end);
-            return wrong;
-        }
-        std::puts("wroing");
-        if (++wrong == tries) {
-            std::printf("answer:%d%s", expected, verdict_end);
-            return wrong;
-        }
-    }
-}
 
 // Takes one set of student information: a word, a student number and a
 // word. Returns false, with the bad item taken, when a word is too long for
@@ -103,7 +61,7 @@ void show_rank(int total)
 
 } // namespace
 
-void CS(int slot)
+finished_test CS(int slot)
 {
     set_colour(test_colours);
     clear_screen();
@@ -116,16 +74,15 @@ void CS(int slot)
     }
 
     put_line(texts().test_welcome);
+    finished_test done;
     int total = 0;
     for (int number = 1; number <= question_count; ++number) {
-        std::printf("this is the %d question\n", number);
         int first = 0;
         int second = 0;
         int operator_code = 0;
         sjs(first, second, operator_code);
-        total += points_by_wrong_answers[ask(first, second, operator_code)];
-        std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
-        std::fputs("\n\n", stdout);
+        done.questions.push_back(ask_numbered(number, first, second, operator_code));
+        total += done.questions.back().points;
     }
     put_text(texts().total_heading + std::to_string(total) + '\n');
     show_rank(total);
@@ -139,10 +96,14 @@ void CS(int slot)
     put_line(texts().ask_student_information);
     read_student_information(record);
     const append_result appended = file.append_and_close(record);
+    // A record kept aside is kept all the same, and so are its rows.
+    done.recorded = appended != append_result::failed;
     if (appended != append_result::written)
         put_line(texts().cannot_write);
     if (appended == append_result::kept_aside)
         std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path().c_str(),
                     kept_records_path().c_str(), record_file_path().c_str());
     std::putchar('\n');
+    done.record = record;
+    return done;
 }

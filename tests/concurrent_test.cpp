@@ -7,6 +7,7 @@
 #include <latch>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +32,15 @@ constexpr std::uint32_t seed = 8050;
 
 // Takes every test of `plans` in one run, once every program shows its
 // menu. Returns what went wrong, or "".
-std::string take_tests(const scratch_dir& folder, const std::vector<plan>& plans, std::latch& start)
+std::string take_tests(const scratch_dir& folder, const std::vector<plan>& plans, std::latch& start,
+                       std::vector<std::string> arguments = {})
 {
     bool started = false;
     std::string step = "the menu";
     try {
-        program run(folder.path());
+        launch_options options;
+        options.arguments = std::move(arguments);
+        program run(folder.path(), options);
         pupil p(run);
         p.reach_menu();
         start.arrive_and_wait();
@@ -57,27 +61,42 @@ std::string take_tests(const scratch_dir& folder, const std::vector<plan>& plans
     }
 }
 
-TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
+// Numbers and words of each program's own, so that every record in the
+// file can be traced to the test that made it.
+std::vector<std::vector<plan>> plans_of(int tests)
 {
-    scratch_dir folder;
     std::mt19937 random(seed);
     std::vector<std::vector<plan>> plans(programs);
     for (int driver = 0; driver < programs; ++driver)
-        for (int test = 0; test < tests_each; ++test)
-            // Numbers and words of each program's own, so that every
-            // record in the file can be traced to the test that made it.
+        for (int test = 0; test < tests; ++test)
             plans[static_cast<std::size_t>(driver)].push_back(random_plan(
                 random, "p" + std::to_string(driver) + "t" + std::to_string(test), (driver + 1) * 1000 + test,
-                std::string(static_cast<std::size_t>(1 + (driver * tests_each + test) % 99),
+                std::string(static_cast<std::size_t>(1 + (driver * tests + test) % 99),
                             static_cast<char>('a' + driver))));
+    return plans;
+}
 
+// Every program takes its plans at once with the others; returns what went
+// wrong with each, "" for none.
+std::vector<std::string> take_at_once(const scratch_dir& folder, const std::vector<std::vector<plan>>& plans,
+                                      const std::vector<std::string>& arguments = {})
+{
     std::vector<std::string> problems(programs);
     std::latch start(programs);
     std::vector<std::thread> drivers;
     for (std::size_t driver = 0; driver < programs; ++driver)
-        drivers.emplace_back([&, driver] { problems[driver] = take_tests(folder, plans[driver], start); });
+        drivers.emplace_back(
+            [&, driver] { problems[driver] = take_tests(folder, plans[driver], start, arguments); });
     for (std::thread& driver : drivers)
         driver.join();
+    return problems;
+}
+
+TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
+{
+    scratch_dir folder;
+    const std::vector<std::vector<plan>> plans = plans_of(tests_each);
+    const std::vector<std::string> problems = take_at_once(folder, plans);
     for (std::size_t driver = 0; driver < programs; ++driver)
         ASSERT_EQ(problems[driver], "") << "program " << driver;
 
@@ -107,6 +126,52 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
     EXPECT_GT(changes, programs - 1);
     std::cout << records->size() << " records from " << programs << " programs at once; the program changes "
               << changes << " times along the file\n";
+}
+
+// With a history: one header, and each test's ten rows together, questions
+// 1 to 10, in the order of its program's tests, their points adding up to
+// its record's score.
+TEST(programs_at_once, every_test_keeps_its_rows_together)
+{
+    constexpr int tests = 20;
+    scratch_dir folder;
+    const std::vector<std::vector<plan>> plans = plans_of(tests);
+    const std::vector<std::string> problems = take_at_once(folder, plans, {"--history=history.csv"});
+    for (std::size_t driver = 0; driver < programs; ++driver)
+        ASSERT_EQ(problems[driver], "") << "program " << driver;
+
+    std::istringstream lines(folder.read("history.csv"));
+    std::string line;
+    std::getline(lines, line);
+    ASSERT_TRUE(line.starts_with("finished,number,")) << line;
+    std::vector<std::vector<int>> scores(programs); // each program's tests' scores, in order
+    int question = 10;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        ++rows;
+        // finished,number,first_word,second_word,kind,question,...,points,seconds
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            fields.push_back(cell);
+        ASSERT_EQ(fields.size(), 15u) << line;
+        const int driver = std::stoi(fields[1]) / 1000 - 1;
+        ASSERT_TRUE(driver >= 0 && driver < programs) << line;
+        const int this_question = std::stoi(fields[5]);
+        ASSERT_EQ(this_question, question % 10 + 1) << "a test's rows apart: " << line;
+        question = this_question;
+        std::vector<int>& own = scores[static_cast<std::size_t>(driver)];
+        if (question == 1)
+            own.push_back(0);
+        own.back() += std::stoi(fields[13]);
+    }
+    EXPECT_EQ(rows, programs * tests * 10);
+    for (std::size_t driver = 0; driver < programs; ++driver) {
+        std::vector<int> expected;
+        for (const plan& who : plans[driver])
+            expected.push_back(planned_total(who));
+        EXPECT_EQ(scores[driver], expected) << "program " << driver;
+    }
 }
 
 // A record appended while the export read the file could show as a piece

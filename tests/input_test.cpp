@@ -109,4 +109,55 @@ TEST(drop_line, drops_up_to_and_with_the_newline)
     EXPECT_EQ(in.rest(), "0\n");
 }
 
+// What the test keeps of a try for the history: the bytes the number's
+// read took, whatever came of it, and for one that is no number the word
+// left on its dropped line. It reads as read_number reads.
+TEST(read_number, keeping_takes_the_same_and_keeps_the_bytes_it_took)
+{
+    const std::string long_digits(150, '7');
+    struct {
+        std::string input;
+        read_status status;
+        std::string taken;
+        std::string rest;
+    } cases[] = {
+        {" \n+0017 x\n", read_status::ok, "+0017", " x\n"},
+        {"-2\n", read_status::ok, "-2", "\n"},
+        {"99999999999 1\n", read_status::out_of_range, "99999999999", " 1\n"},
+        {long_digits + "\n", read_status::out_of_range, long_digits.substr(0, taken_max), "\n"},
+        {"abc 16\n", read_status::not_a_number, "", "abc 16\n"},
+        {"-x1\n", read_status::not_a_number, "-", "x1\n"},
+        {"- 1\n", read_status::not_a_number, "-", " 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        typed in(c.input);
+        std::string taken = "left from before";
+        const number_read got = read_number(taken, in.stream.get());
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(in.rest(), c.rest);
+    }
+}
+
+TEST(drop_line, keeping_its_word_returns_the_bytes_up_to_the_first_whitespace)
+{
+    struct {
+        std::string input;
+        std::string word;
+        std::string rest;
+    } cases[] = {
+        {"abc 16\n0\n", "abc", "0\n"},
+        {"x1\n", "x1", ""},
+        {" 1\n2\n", "", "2\n"},
+        {std::string(150, 'w') + "\n", std::string(taken_max, 'w'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        typed in(c.input);
+        EXPECT_EQ(drop_line_keeping_word(in.stream.get()), c.word);
+        EXPECT_EQ(in.rest(), c.rest);
+    }
+}
+
 } // namespace

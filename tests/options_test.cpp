@@ -33,6 +33,9 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "                        (FORMAT with '=' only: --report=FORMAT)\n"
                           "      --import=OLDFILE, --import OLDFILE\n"
                           "                        import the records of the old program's OLDFILE\n"
+                          "      --history=HISTORY, --history HISTORY\n"
+                          "                        keep each test's questions and tries in HISTORY (CSV)\n"
+                          "      --practice        practise the facts missed, from the --history file\n"
                           "      --reset-colors    give the terminal its own colours back and exit\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
@@ -89,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "sumdrill: option '--report' can't be used with '--export'\n" + usage},
                     command_line{"export_then_import", {"--export", "--import=old.txt"}, 1, "",
                                  "sumdrill: option '--import' can't be used with '--export'\n" + usage},
+                    command_line{"practice_without_a_history", {"--practice"}, 1, "",
+                                 "sumdrill: option '--practice' needs '--history=HISTORY'\n" + usage},
+                    command_line{"history_without_its_file", {"--practice", "--history"}, 1, "",
+                                 "sumdrill: option '--history' needs an argument\n" + usage},
+                    command_line{"history_with_an_empty_name", {"--history=", "--practice"}, 1, "",
+                                 "sumdrill: option '--history' needs an argument\n" + usage},
+                    command_line{"practice_and_a_report", {"--history=h.csv", "--practice", "--report"}, 1, "",
+                                 "sumdrill: option '--report' can't be used with '--practice'\n" + usage},
                     command_line{"file_named_empty", {"-f", ""}, 1, "",
                                  "sumdrill: option '-f' needs an argument\n" + usage},
                     command_line{"file_named_empty_joined", {"--file="}, 1, "",
@@ -106,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"export_twice", {"--export", "--export"}, 1, "",
                                  "sumdrill: option '--export' is given more than once\n" + usage},
                     command_line{"report_twice_in_two_formats", {"--report", "--report=html"}, 1, "",
-                                 "sumdrill: option '--report' is given more than once\n" + usage}),
+                                 "sumdrill: option '--report' is given more than once\n" + usage},
+                    command_line{"history_twice", {"--history=a.csv", "--history=b.csv"}, 1, "",
+                                 "sumdrill: option '--history' is given more than once\n" + usage}),
     case_name);
 
 // The forms each option is listed with: those of the usage, from each line

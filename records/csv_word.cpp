@@ -1,0 +1,61 @@
+#include "records/csv_word.h"
+
+// Some spreadsheet programs trim blanks first: spaces, and the full-width
+// space of Chinese text (U+3000, in UTF-8); a tab is a sign of its own.
+bool looks_like_formula(std::string_view word)
+{
+    constexpr std::string_view full_width_space = "\xe3\x80\x80";
+    for (;;) {
+        if (word.starts_with(' '))
+            word.remove_prefix(1);
+        else if (word.starts_with(full_width_space))
+            word.remove_prefix(full_width_space.size());
+        else
+            break;
+    }
+    if (word.empty())
+        return false;
+    switch (word.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+char* put_csv_word(char* to, std::string_view utf8)
+{
+    const bool quoted = utf8.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted)
+        *to++ = '"';
+    if (looks_like_formula(utf8))
+        *to++ = '\'';
+    for (char c : utf8) {
+        if (c == '"')
+            *to++ = '"';
+        *to++ = c;
+    }
+    if (quoted)
+        *to++ = '"';
+    return to;
+}
+
+void append_csv_word(std::string& out, std::string_view utf8)
+{
+    const std::size_t before = out.size();
+    out.resize(before + csv_word_room(utf8.size()));
+    char* end = put_csv_word(out.data() + before, utf8);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::string_view unguarded(std::string_view field)
+{
+    if (field.size() > 1 && field.front() == '\'' && looks_like_formula(field.substr(1)))
+        return field.substr(1);
+    return field;
+}

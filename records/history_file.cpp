@@ -1,0 +1,111 @@
+#include "records/history_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "records/append_io.h"
+#include "records/csv_word.h"
+#include "records/file_io.h"
+#include "records/history_time.h"
+#include "records/record_open.h"
+#include "console/words.h"
+
+namespace {
+
+void append_try(std::string& row, const answer_try& given)
+{
+    if (given.number)
+        row += std::to_string(*given.number);
+    else
+        append_csv_word(row, word_as_utf8(given.word));
+}
+
+void append_row(std::string& rows, const std::string& start, const question_result& result, int question)
+{
+    rows += start;
+    rows += std::to_string(question) + ',' + std::to_string(result.first) + ',' + result.operation + ','
+            + std::to_string(result.second) + ',' + std::to_string(result.answer);
+    for (std::size_t i = 0; i < question_tries; ++i) {
+        rows += ',';
+        if (i < result.tries.size())
+            append_try(rows, result.tries[i]);
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", result.seconds);
+    rows += ',' + std::to_string(result.points) + ',' + seconds + "\r\n";
+}
+
+// True when the file's last byte is a line end, or it can't be read.
+bool ends_in_line_end(const std::string& path)
+{
+    const int fd = open_checked_file(path, O_RDONLY);
+    if (fd < 0)
+        return true;
+    unsigned char last = '\n';
+    if (lseek(fd, -1, SEEK_END) >= 0)
+        (void)read_fully(fd, &last, 1);
+    ::close(fd);
+    return last == '\n';
+}
+
+} // namespace
+
+std::string history_rows(const history_entry& entry, std::time_t when)
+{
+    std::string start = local_timestamp(when) + ',' + std::to_string(entry.number) + ',';
+    append_csv_word(start, word_as_utf8(entry.first_word));
+    start += ',';
+    append_csv_word(start, word_as_utf8(entry.second_word));
+    start += entry.practice ? ",practice," : ",test,";
+
+    std::string rows;
+    for (std::size_t i = 0; i < entry.questions.size(); ++i)
+        append_row(rows, start, entry.questions[i], static_cast<int>(i) + 1);
+    return rows;
+}
+
+bool append_history(const std::string& path, std::string_view rows, std::string& why)
+{
+    errno = 0;
+    const int fd = open_for_append(path);
+    if (fd < 0) {
+        why = errno != 0 ? std::strerror(errno) : "it can't be opened";
+        return false;
+    }
+    const bool locked = lock_for_append(fd);
+    const std::uint64_t before = file_size(fd);
+    std::string out;
+    if (before == 0)
+        out = history_header;
+    else if (!ends_in_line_end(path))
+        out = "\r\n";
+    out += rows;
+
+    std::uint64_t landed_at = 0;
+    const ssize_t written =
+        write_at_end(fd, reinterpret_cast<const unsigned char*>(out.data()), out.size(), landed_at);
+    const bool whole = written == static_cast<ssize_t>(out.size());
+    if (!whole)
+        why = written < 0 ? std::strerror(errno) : "the disk took only part of the rows";
+    // Without the lock another program's rows may already stand after the
+    // piece, and a cut back would take those too.
+    if (!whole && written > 0 && locked && file_size(fd) == landed_at + static_cast<std::uint64_t>(written))
+        (void)cut_to(fd, landed_at);
+    if (::close(fd) != 0 && whole) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return whole;
+}
+
+bool keep_in_history(const std::string& path, const history_entry& entry)
+{
+    std::string why;
+    if (append_history(path, history_rows(entry, std::time(nullptr)), why))
+        return true;
+    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", path.c_str(), why.c_str());
+    return false;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/history_reader.h"
+#include "console/encoding.h"
+
+// What the report shows of the history, gathered from it in one pass:
+// what is kept grows with the pupils and the facts, not with the rows. A
+// test's score is the sum of its rows' points; practice rows are left out.
+
+inline constexpr int help_below_score = 60;
+inline constexpr int help_below_best = 20;
+inline constexpr int help_after_days = 14;
+
+struct pupil_progress {
+    std::int32_t number = 0;
+    std::string first_word; // the latest test's, as written
+    std::string second_word;
+    std::int64_t first_day = 0;  // local days (history_time.h)
+    std::int64_t latest_day = 0;
+    std::int64_t latest_utc = 0; // seconds
+    std::uint64_t tests = 0;
+    int first_score = 0;
+    int latest_score = 0;
+    int best_score = 0;
+};
+
+struct fact_tally {
+    int first = 0;
+    char operation = '+';
+    int second = 0;
+    std::uint64_t asked = 0;
+    std::uint64_t missed = 0; // not right at the first try
+    std::int64_t tenths = 0;  // of every time asked
+};
+
+struct week_tally {
+    std::int64_t monday = 0; // local days
+    std::uint64_t tests = 0;
+    std::int64_t total = 0;  // of the scores
+};
+
+struct history_results {
+    std::uint64_t tests = 0;
+    std::int64_t newest_utc = 0;
+    std::vector<pupil_progress> pupils; // by number
+    std::vector<fact_tally> most_missed; // at most most_missed_count, most missed first
+    std::vector<week_tally> weeks;       // oldest first
+};
+
+inline constexpr std::size_t most_missed_count = 10;
+
+history_reading gather_history(const std::string& path, history_results& results);
+
+// The reasons a pupil needs help, joined by "; "; empty when none.
+std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc);
+
+// The cells both outputs show: the fact, 8+3; its share missed, 67%;
+// its mean seconds; a week's mean score.
+std::string fact_text(const fact_tally& fact);
+std::string share_missed(const fact_tally& fact);
+std::string mean_seconds(const fact_tally& fact);
+std::string week_mean(const week_tally& week);
+
+// The four sections, after today's, each with its heading: appended in
+// UTF-8 to the text or to the page.
+void write_history_text(std::string& utf8, const history_results& results, const std::string& path);
+void write_history_html(std::string& page, const history_results& results, const std::string& path);
+
+// The history's part of a report: read before the report is written, so
+// that a history that can't be read leaves its sections out.
+class history_sections {
+public:
+    explicit history_sections(std::string path) : path_(std::move(path)) {}
+
+    // Reads the history, when there is one.
+    void gather();
+    void write_text(std::string& utf8) const;
+    void write_html(std::string& page) const;
+    // Notes what was left out or could not be read on standard error;
+    // returns 1 when the history could not be read, 0 otherwise.
+    int finish() const;
+
+private:
+    std::string path_;
+    history_reading reading_;
+    history_results results_;
+};

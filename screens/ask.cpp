@@ -1,0 +1,76 @@
+#include "screens/ask.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "console/input.h"
+
+// The test's texts are fixed as pupils and their teachers know them, slips
+// and all: "wroing", the trailing spaces of the line after each question,
+// and the newline that only a subtraction's verdict gets. Keep them so.
+
+namespace {
+
+// Reads one try. One that is not a 32-bit number is never right; its
+// word is kept as typed.
+answer_try read_answer()
+{
+    std::string taken;
+    number_read answer = read_number_or_leave(&taken);
+    if (answer.status == read_status::ok)
+        return {answer.value, {}};
+    if (answer.status == read_status::not_a_number)
+        taken += drop_line_keeping_word();
+    return {std::nullopt, taken};
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Asks one question until it is answered right or every try is used up.
+question_result ask(int first, int second, int operator_code)
+{
+    const bool addition = operator_code == 0;
+    question_result result;
+    result.first = first;
+    result.second = second;
+    result.operation = addition ? '+' : '-';
+    result.answer = addition ? first + second : first - second;
+    // An addition leaves its verdict on the prompt's line; a subtraction
+    // ends the line.
+    const char* verdict_end = addition ? "" : "\n";
+
+    const auto shown = std::chrono::steady_clock::now();
+    for (;;) {
+        std::printf("%d%c%d=", first, result.operation, second);
+        result.tries.push_back(read_answer());
+        const int wrong = static_cast<int>(result.tries.size()) - 1;
+        if (result.tries.back().number == result.answer) {
+            result.seconds = seconds_since(shown);
+            result.points = points_after(wrong);
+            std::printf("RIGHT%s", verdict_end);
+            return result;
+        }
+        std::puts("wroing");
+        if (wrong + 1 == question_tries) {
+            result.seconds = seconds_since(shown);
+            result.points = points_after(question_tries);
+            std::printf("answer:%d%s", result.answer, verdict_end);
+            return result;
+        }
+    }
+}
+
+} // namespace
+
+question_result ask_numbered(int number, int first, int second, int operator_code)
+{
+    std::printf("this is the %d question\n", number);
+    question_result result = ask(first, second, operator_code);
+    std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
+    std::fputs("\n\n", stdout);
+    return result;
+}

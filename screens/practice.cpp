@@ -1,0 +1,134 @@
+#include "screens/practice.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "quiz/question.h"
+#include "quiz/question_result.h"
+#include "screens/ask.h"
+#include "screens/search.h"
+#include "records/csv_word.h"
+#include "records/history_file.h"
+#include "records/history_reader.h"
+#include "console/input.h"
+#include "console/terminal.h"
+#include "console/texts.h"
+
+namespace {
+
+constexpr std::size_t facts_at_most = 10;
+constexpr int new_questions = 10;
+
+struct fact {
+    int first;
+    char operation;
+    int second;
+};
+
+// What the history says of one pupil: the facts last missed, most
+// recently missed first, and the words of the pupil's latest row.
+struct pupil_history {
+    std::vector<fact> missed;
+    std::string first_word;
+    std::string second_word;
+};
+
+std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t number)
+{
+    // Each fact's latest row, counted from 1, when it was missed; 0 when it
+    // was right at the first try.
+    std::map<std::tuple<int, char, int>, std::uint64_t> facts;
+    pupil_history found;
+    std::uint64_t row_count = 0;
+    const history_reading reading = read_history(path, [&](const history_row& row) {
+        ++row_count;
+        if (row.number != number)
+            return;
+        facts[{row.first, row.operation, row.second}] = row.points != points_after(0) ? row_count : 0;
+        found.first_word.assign(unguarded(row.first_word));
+        found.second_word.assign(unguarded(row.second_word));
+    });
+    if (!reading.ok && !reading.missing) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", path.c_str(), reading.failure.c_str());
+        return std::nullopt;
+    }
+    note_left_out(path, reading);
+
+    std::vector<std::pair<std::uint64_t, fact>> missed;
+    for (const auto& [key, missed_at] : facts)
+        if (missed_at != 0)
+            missed.push_back({missed_at, {std::get<0>(key), std::get<1>(key), std::get<2>(key)}});
+    std::ranges::sort(missed, [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < missed.size() && i < facts_at_most; ++i)
+        found.missed.push_back(missed[i].second);
+    return found;
+}
+
+// The missed facts, and once more each one not right at once now.
+std::vector<question_result> practise(const std::vector<fact>& facts)
+{
+    std::vector<question_result> asked;
+    auto ask_fact = [&asked](const fact& each) {
+        asked.push_back(ask_numbered(static_cast<int>(asked.size()) + 1, each.first, each.second,
+                                     each.operation == '+' ? 0 : 1));
+    };
+    for (const fact& each : facts)
+        ask_fact(each);
+    const std::size_t first_round = asked.size();
+    for (std::size_t i = 0; i < first_round; ++i)
+        if (!right_at_once(asked[i]))
+            ask_fact({asked[i].first, asked[i].operation, asked[i].second});
+    return asked;
+}
+
+std::vector<question_result> new_round()
+{
+    put_line(texts().nothing_to_practise);
+    std::vector<question_result> asked;
+    for (int number = 1; number <= new_questions; ++number) {
+        int first = 0;
+        int second = 0;
+        int operator_code = 0;
+        sjs(first, second, operator_code);
+        asked.push_back(ask_numbered(number, first, second, operator_code));
+    }
+    return asked;
+}
+
+} // namespace
+
+int practice(const std::string& history)
+{
+    set_colour(test_colours);
+    clear_screen();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    put_line(texts().ask_student_number);
+    const std::optional<std::int32_t> number = read_student_number();
+    if (!number) {
+        put_line(texts().student_not_found);
+        wait_for_key();
+        return 0;
+    }
+    const std::optional<pupil_history> pupil = read_pupil(history, *number);
+    if (!pupil)
+        return 1;
+
+    const std::vector<question_result> asked = pupil->missed.empty() ? new_round() : practise(pupil->missed);
+    const auto right = std::ranges::count_if(asked, right_at_once);
+    put_text(texts().practice_end + std::to_string(asked.size()) + texts().practice_end_questions
+             + std::to_string(right) + texts().practice_end_right + '\n');
+
+    const history_entry entry{*number, pupil->first_word, pupil->second_word, true, asked};
+    const bool kept = keep_in_history(history, entry);
+    wait_for_key();
+    return kept ? 0 : 1;
+}

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/cases.h"
+#include "support/driver.h"
+#include "support/pupil.h"
+#include "support/records.h"
+#include "support/texts.h"
+
+// The learning history (--history=FILE): a test's rows, the practice of
+// the facts a pupil missed, the report's sections of it, and what happens
+// when it is torn or can't be written. The kept files are in
+// tests/history/: whole_test.csv is the rows of golden_test's whole test,
+// class.csv a small class's history, and class_report.* what the report
+// says of it, worked out by hand.
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::test_cases::PrintTo;
+
+std::string kept(const std::string& name)
+{
+    std::ifstream in(std::string(SUMDRILL_HISTORY_FILES) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (bytes.str().empty())
+        ADD_FAILURE() << "no " << SUMDRILL_HISTORY_FILES << "/" << name;
+    return bytes.str();
+}
+
+const std::string header = "finished,number,first_word,second_word,kind,question,first,operation,second,answer,"
+                           "try1,try2,try3,points,seconds\r\n";
+
+// The rows of a history after its first `skip` bytes, each without its
+// time and its seconds, which the clock decides; those two are checked
+// for their form here.
+std::vector<std::string> rows_after(const std::string& history, std::size_t skip)
+{
+    static const std::regex row(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d),(.*),(\d+\.\d)\r)");
+    std::vector<std::string> found;
+    std::istringstream lines(history.substr(skip));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, row))
+            found.push_back(parts[2]);
+        else
+            found.push_back("not a row: " + line);
+    }
+    if (!history.ends_with("\r\n"))
+        found.push_back("no line end at the end");
+    return found;
+}
+
+launch_options with_arguments(std::vector<std::string> arguments)
+{
+    launch_options options;
+    options.arguments = std::move(arguments);
+    return options;
+}
+
+std::string practice_end(int asked, int right)
+{
+    return console("练习结束：" + std::to_string(asked) + " 道题，一次答对 " + std::to_string(right) + " 道。\n");
+}
+
+// After the whole test of tests/history/whole_test.csv, its missed facts
+// come most recently missed first (30+4 was its ninth question), and each
+// not right at once now comes again after the others; its rows follow the
+// test's, with the words of its latest row, and the record file is left
+// alone.
+TEST(practice, asks_the_missed_facts_latest_first_and_again_those_missed_now)
+{
+    scratch_dir folder;
+    const std::string before = kept("whole_test.csv");
+    folder.write("history.csv", before);
+    program run(folder.path(), with_arguments({"--practice", "--history=history.csv"}));
+    pupil pupil(run);
+    pupil.expect(console("请输入学号：\n"));
+    pupil.type("4711\n");
+    pupil.answer({replies::right});                                                          // 30+4
+    pupil.answer({replies::one_too_many, replies::right});                                   // 18+2
+    pupil.answer({replies::right});                                                          // 9-7
+    pupil.answer({replies::letter_then_right, replies::one_too_many, replies::negative});    // 8+3
+    pupil.answer({replies::right});                                                          // 26-10
+    pupil.answer({replies::right});                                                          // 32-6
+    pupil.answer({replies::right});                                                          // 18+2 again
+    pupil.answer({replies::right});                                                          // 8+3 again
+    ASSERT_TRUE(run.wait_for(practice_end(8, 6))) << run.output();
+    pupil.expect(practice_end(8, 6));
+    run.close_input();
+    const exit_result exit = run.wait_exit();
+
+    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
+    EXPECT_EQ(run.output(), pupil.expected());
+    EXPECT_EQ(run.errors(), "");
+    EXPECT_EQ(pupil.asked(), (std::vector<question>{{30, '+', 4}, {18, '+', 2}, {9, '-', 7}, {8, '+', 3},
+                                                    {26, '-', 10}, {32, '-', 6}, {18, '+', 2}, {8, '+', 3}}));
+    const std::string after = folder.read("history.csv");
+    ASSERT_TRUE(after.starts_with(before));
+    EXPECT_EQ(rows_after(after, before.size()),
+              (std::vector<std::string>{"4711,Wang,class3,practice,1,30,+,4,34,34,,,10",
+                                        "4711,Wang,class3,practice,2,18,+,2,20,21,20,,7",
+                                        "4711,Wang,class3,practice,3,9,-,7,2,2,,,10",
+                                        "4711,Wang,class3,practice,4,8,+,3,11,x11,12,-12,0",
+                                        "4711,Wang,class3,practice,5,26,-,10,16,16,,,10",
+                                        "4711,Wang,class3,practice,6,32,-,6,26,26,,,10",
+                                        "4711,Wang,class3,practice,7,18,+,2,20,20,,,10",
+                                        "4711,Wang,class3,practice,8,8,+,3,11,11,,,10"}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "date.txt"));
+}
+
+struct nothing_missed {
+    const char* name;
+    std::string history;
+    std::string number; // typed
+    std::string words;  // of the practice's rows
+};
+
+// whole_test.csv, and 4711 practising all of its missed facts right at once
+// afterwards.
+std::string all_made_good()
+{
+    std::string history = kept("whole_test.csv");
+    int question = 1;
+    for (const char* fact : {"26,-,10,16", "8,+,3,11", "9,-,7,2", "32,-,6,26", "18,+,2,20", "30,+,4,34"})
+        history += "2023-11-16T06:13:20+08:00,4711,Wang,class3,practice," + std::to_string(question++) + ","
+                   + fact + "," + std::string(fact).substr(std::string(fact).rfind(',') + 1) + ",,,10,1.0\r\n";
+    return history;
+}
+
+class practice_with_nothing_missed : public testing::TestWithParam<nothing_missed> {};
+
+// Ten new questions, as the test draws them, and their rows.
+TEST_P(practice_with_nothing_missed, asks_ten_new_questions)
+{
+    scratch_dir folder;
+    if (!GetParam().history.empty())
+        folder.write("history.csv", GetParam().history);
+    program run(folder.path(), with_arguments({"--practice", "--history=history.csv"}));
+    pupil pupil(run);
+    pupil.expect(console("请输入学号：\n没有要练习的错题，来做十道新题！\n"));
+    pupil.type(GetParam().number + "\n");
+    pupil.answer_all("1213111101");
+    ASSERT_TRUE(run.wait_for(practice_end(10, 7))) << run.output();
+    pupil.expect(practice_end(10, 7));
+    run.close_input();
+    const exit_result exit = run.wait_exit();
+
+    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
+    EXPECT_EQ(run.output(), pupil.expected());
+    const std::string after = folder.read("history.csv");
+    const std::string before = GetParam().history.empty() ? header : GetParam().history;
+    ASSERT_TRUE(after.starts_with(before));
+    const std::vector<std::string> rows = rows_after(after, before.size());
+    ASSERT_EQ(rows.size(), 10u);
+    const int points[] = {10, 7, 10, 5, 10, 10, 10, 10, 0, 10};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const question& q = pupil.asked()[i];
+        EXPECT_TRUE(rows[i].starts_with(GetParam().number + "," + GetParam().words + ",practice," + std::to_string(i + 1) + ","
+                                        + std::to_string(q.first) + "," + q.sign + "," + std::to_string(q.second)
+                                        + "," + std::to_string(q.answer()) + ","))
+            << rows[i];
+        EXPECT_TRUE(rows[i].ends_with("," + std::to_string(points[i]))) << rows[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    histories, practice_with_nothing_missed,
+    testing::Values(nothing_missed{"no_history_yet", "", "4711", ","},
+                    nothing_missed{"number_not_in_it", kept("class.csv"), "4799", ","},
+                    // The latest row of each missed fact is right.
+                    nothing_missed{"missed_facts_made_good", all_made_good(), "4711", "Wang,class3"}),
+    case_name);
+
+// The sections of the report as kept: the text from its "History file:"
+// line on, the page from that paragraph to the end of its body.
+std::string text_sections(const std::string& report)
+{
+    const std::size_t at = report.find("\nHistory file:");
+    return at == std::string::npos ? "" : report.substr(at + 1);
+}
+
+std::string page_sections(const std::string& page)
+{
+    const std::size_t at = page.find("<p class=\"file\">History file:");
+    const std::size_t end = page.rfind("</body>");
+    return at == std::string::npos || end == std::string::npos || end < at ? "" : page.substr(at, end - at);
+}
+
+struct report_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string (*sections)(const std::string& out);
+    std::string expected; // name of the kept file
+    std::string tail;     // after class.csv
+    std::string err;
+};
+
+class history_report : public testing::TestWithParam<report_case> {};
+
+// Practice rows are left out: 4711's practice on 2026-12-24 is no test.
+TEST_P(history_report, has_the_four_sections_as_kept)
+{
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    folder.write("class.csv", kept("class.csv") + GetParam().tail);
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.push_back("--history=class.csv");
+    transcript run = run_piped(folder.path(), "", 10s, with_arguments(arguments));
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+    const std::string expected = kept(GetParam().expected);
+    EXPECT_EQ(GetParam().sections(run.out), GetParam().sections == text_sections ? console(expected) : expected);
+    EXPECT_EQ(run.err, GetParam().err);
+}
+
+const std::string torn_note = "sumdrill: class.csv: the last line has no line end and was left out\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    formats, history_report,
+    testing::Values(report_case{"text", {"--report"}, text_sections, "class_report.txt", "", ""},
+                    report_case{"html", {"--report=html"}, page_sections, "class_report.html", "", ""},
+                    report_case{"text_of_a_torn_history", {"--report"}, text_sections, "class_report.txt",
+                                "2026-12-24T09:00:00+08:00,4713,x,y,test,1,8,+,3,11,1", torn_note},
+                    report_case{"html_of_a_torn_history", {"--report=html"}, page_sections, "class_report.html",
+                                "2026-12-24T09:00:00+08:00,4713,x,y,test,1,8,+,3,11,1", torn_note},
+                    report_case{"a_line_that_is_no_row", {"--report"}, text_sections, "class_report.txt",
+                                "2026-12-24,4713,x\r\n",
+                                "sumdrill: class.csv: 1 line that is no history row left out\n"}),
+    case_name);
+
+TEST(history_report, of_a_missing_history_fails_with_one_line)
+{
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    transcript run = run_piped(folder.path(), "", 10s, with_arguments({"--report", "--history=none.csv"}));
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);
+    EXPECT_EQ(text_sections(run.out), "");
+    EXPECT_EQ(run.err, "sumdrill: none.csv: No such file or directory\n");
+}
+
+// A test's rows after a history that ends in a piece of a line start on
+// a line of their own; the piece is then a line that is no row. The words
+// come in the console's encoding and go in as UTF-8, a formula-like one
+// after a single quote, as the export writes them.
+TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
+{
+    scratch_dir folder;
+    const std::string torn = kept("whole_test.csv") + "2023-11-15T06:13:20+08:00,4711,Wang,cl";
+    folder.write("history.csv", torn);
+    program run(folder.path(), with_arguments({"--history=history.csv"}));
+    pupil pupil(run);
+    pupil.take_test("1111111111", "SMART", console("=cmd 4712 王\n"));
+    const exit_result exit = pupil.quit();
+    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit);
+    EXPECT_EQ(run.errors(), "");
+
+    const std::string after = folder.read("history.csv");
+    ASSERT_TRUE(after.starts_with(torn + "\r\n"));
+    const std::vector<std::string> rows = rows_after(after, torn.size() + 2);
+    ASSERT_EQ(rows.size(), 10u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const question& q = pupil.asked()[i];
+        const std::string answer = std::to_string(q.answer());
+        EXPECT_EQ(rows[i], "4712,'=cmd,王,test," + std::to_string(i + 1) + "," + std::to_string(q.first) + ","
+                               + q.sign + "," + std::to_string(q.second) + "," + answer + "," + answer + ",,,10");
+    }
+}
+
+// A number that is none is not found, as in the search, and nothing is
+// written.
+TEST(practice, of_a_number_that_is_none_finds_no_one)
+{
+    scratch_dir folder;
+    const std::string before = kept("whole_test.csv");
+    folder.write("history.csv", before);
+    transcript run = run_piped(folder.path(), "x4711\n", 10s, with_arguments({"--practice", "--history=history.csv"}));
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
+    EXPECT_EQ(run.out, console("请输入学号：\n") + search_not_found());
+    EXPECT_EQ(folder.read("history.csv"), before);
+}
+
+// The record is written first and stands; the rows that can't follow it
+// end the run with status 1 and one line on standard error.
+TEST(history_file, that_cant_be_written_leaves_the_record_and_fails)
+{
+    scratch_dir folder;
+    std::filesystem::create_directory(folder / "history.csv");
+    program run(folder.path(), with_arguments({"--history=history.csv"}));
+    pupil pupil(run);
+    pupil.take_test("1111111111", "SMART", "Li 4712 class3\n");
+    run.close_input();
+    const exit_result exit = run.wait_exit();
+
+    EXPECT_TRUE(exit.exited && exit.code == 1) << describe(exit);
+    EXPECT_EQ(run.output(), pupil.expected());
+    EXPECT_TRUE(run.errors().starts_with("sumdrill: history.csv: the history could not be written: ")) << run.errors();
+    EXPECT_EQ(std::count(run.errors().begin(), run.errors().end(), '\n'), 1);
+    EXPECT_EQ(parse_records(folder.read("date.txt")), (std::vector<stored_record>{{"Li", 4712, 100, "class3"}}));
+}
+
+// A disk that takes only part of the rows: the file keeps just what it had.
+TEST(history_file, cut_short_keeps_what_it_had)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    scratch_dir folder;
+    const std::string before = kept("whole_test.csv");
+    folder.write("history.csv", before);
+    program run(folder.path(), [] {
+        launch_options options = file_size_limit(1500);
+        options.arguments = {"--history=history.csv"};
+        return options;
+    }());
+    pupil pupil(run);
+    pupil.take_test("1111111111", "SMART", "Li 4712 class3\n");
+    run.close_input();
+    const exit_result exit = run.wait_exit();
+
+    EXPECT_TRUE(exit.exited && exit.code == 1) << describe(exit);
+    EXPECT_TRUE(run.errors().starts_with("sumdrill: history.csv: the history could not be written: ")) << run.errors();
+    EXPECT_EQ(folder.read("history.csv"), before);
+    EXPECT_EQ(parse_records(folder.read("date.txt")), (std::vector<stored_record>{{"Li", 4712, 100, "class3"}}));
+}
+
+} // namespace
