@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"help_short", {"-h"}, 0, usage, ""},
                     // What follows help is not looked at.
                     command_line{"help_then_bogus", {"--help", "--bogus"}, 0, usage, ""},
-                    command_line{"version", {"--version"}, 0, "sumdrill 1.1.0\n", ""},
-                    command_line{"version_short", {"-V"}, 0, "sumdrill 1.1.0\n", ""},
+                    command_line{"version", {"--version"}, 0, "sumdrill 1.2.0\n", ""},
+                    command_line{"version_short", {"-V"}, 0, "sumdrill 1.2.0\n", ""},
                     // Through a pipe there is no terminal to give colours to.
                     command_line{"reset_colors_through_a_pipe", {"--reset-colors"}, 0, "", ""},
                     command_line{"bogus_long", {"--bogus"}, 1, "", "sumdrill: unknown option '--bogus'\n" + usage},

@@ -595,40 +595,37 @@ TEST_F(reports, unreadable_for_its_user)
     }
 }
 
-// Output that can't be written (a full disk) is no success.
-TEST_F(reports, output_that_can_not_be_written_gives_status_1)
+// Output that reaches nobody is no success: a full disk, or a standard
+// output closed at the start, which the null device stood in for (an
+// output once wrote there and ended with status 0).
+TEST_F(reports, output_that_reaches_nobody_gives_status_1)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
     folder.write("class.dat", fixture_file());
-    for (const char* output : outputs) {
-        SCOPED_TRACE(output);
-        launch_options options;
-        options.arguments = {"-f", "class.dat", output};
-        options.before_exec = [] {
-            const int full = open("/dev/full", O_WRONLY);
-            if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
-                _exit(125);
-        };
-        transcript result = run_piped(folder.path(), "", 20s, options);
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
-        EXPECT_EQ(result.err, "sumdrill: standard output: No space left on device\n");
-    }
-}
-
-// Started with standard output closed, an output wrote into the null
-// device that stood in for it, and ended with status 0.
-TEST_F(reports, output_to_a_closed_standard_output_gives_status_1)
-{
-    SKIP_UNLESS_NATIVE_PROGRAM();
-    folder.write("class.dat", fixture_file());
-    for (const char* output : outputs) {
-        SCOPED_TRACE(output);
-        launch_options options;
-        options.arguments = {"-f", "class.dat", output};
-        options.before_exec = [] { close(STDOUT_FILENO); };
-        transcript result = run_piped(folder.path(), "", 20s, options);
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
-        EXPECT_EQ(result.err, "sumdrill: standard output: Bad file descriptor\n");
+    const struct {
+        const char* name;
+        void (*before_exec)();
+        const char* err;
+    } cases[] = {
+        {"full disk",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
+                 _exit(125);
+         },
+         "sumdrill: standard output: No space left on device\n"},
+        {"closed", [] { close(STDOUT_FILENO); }, "sumdrill: standard output: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* output : outputs) {
+            SCOPED_TRACE(std::string(c.name) + " " + output);
+            launch_options options;
+            options.arguments = {"-f", "class.dat", output};
+            options.before_exec = c.before_exec;
+            transcript result = run_piped(folder.path(), "", 20s, options);
+            EXPECT_TRUE(result.exit.exited && result.exit.code == 1) << describe(result.exit);
+            EXPECT_EQ(result.err, c.err);
+        }
     }
 }
 
@@ -1063,7 +1060,7 @@ TEST_F(reports, browser_shows_the_table_and_the_chart)
     SKIP_UNLESS_NATIVE_PROGRAM();
     const std::optional<std::string> browser = find_browser();
     if (!browser)
-        GTEST_SKIP() << "no chromium on PATH (.ci/run installs Debian's chromium)";
+        GTEST_SKIP() << "no chromium on PATH (the README's test command installs Debian's chromium)";
     folder.write("class.dat", fixture_file());
     folder.write("report.html", output_of({"-f", "class.dat", "--report=html"}));
 
