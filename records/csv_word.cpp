@@ -28,29 +28,20 @@ bool looks_like_formula(std::string_view word)
     }
 }
 
-char* put_csv_word(char* to, std::string_view utf8)
+void append_csv_word(std::string& out, std::string_view utf8)
 {
     const bool quoted = utf8.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quoted)
-        *to++ = '"';
+        out += '"';
     if (looks_like_formula(utf8))
-        *to++ = '\'';
+        out += '\'';
     for (char c : utf8) {
         if (c == '"')
-            *to++ = '"';
-        *to++ = c;
+            out += '"';
+        out += c;
     }
     if (quoted)
-        *to++ = '"';
-    return to;
-}
-
-void append_csv_word(std::string& out, std::string_view utf8)
-{
-    const std::size_t before = out.size();
-    out.resize(before + csv_word_room(utf8.size()));
-    char* end = put_csv_word(out.data() + before, utf8);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+        out += '"';
 }
 
 std::string_view unguarded(std::string_view field)

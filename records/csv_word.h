@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,18 +10,10 @@
 // it text (OWASP's advice against CSV injection).
 bool looks_like_formula(std::string_view word);
 
-// The most bytes put_csv_word writes for a word of `size` bytes.
-constexpr std::size_t csv_word_room(std::size_t size)
-{
-    return 2 * size + 3;
-}
-
-// Writes the UTF-8 word at `to` and returns the end of what it wrote: in
-// quotes, with its quotes doubled, when it holds a comma, a quote or a line
-// break, and after a leading quote when it looks like a formula.
-char* put_csv_word(char* to, std::string_view utf8);
-
+// Appends the UTF-8 word as a field: in quotes, with its quotes doubled,
+// when it holds a comma, a quote or a line break, and after a leading
+// quote when it looks like a formula.
 void append_csv_word(std::string& out, std::string_view utf8);
 
-// A field read back as the word it was before put_csv_word guarded it.
+// A field read back as the word it was before append_csv_word guarded it.
 std::string_view unguarded(std::string_view field);

@@ -1,7 +1,6 @@
 #include "records/history_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <deque>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "records/byte_scan.h"
 #include "records/file_io.h"
 #include "records/history_file.h"
 #include "records/record_open.h"
@@ -28,21 +28,14 @@ constexpr std::size_t block_size = 1 << 19;
 #endif
 
 // The first comma or line end from `at` on; the line's end, a '\n', is
-// within the block. Eight bytes at a time while they lie in the block: the
-// lowest flagged byte of a chunk is exact (flags above it may be false, as
-// borrows start only at such a byte).
+// within the block. Eight bytes at a time while they lie in the block.
 const char* field_end(const char* at, const char* block_end)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        auto zeros = [](std::uint64_t v) { return (v - ones) & ~v & (ones << 7); };
-        while (block_end - at >= 8) {
-            std::uint64_t chunk = 0;
-            std::memcpy(&chunk, at, 8);
-            const std::uint64_t flags = zeros(chunk ^ (ones * ',')) | zeros(chunk ^ (ones * '\n'));
-            if (flags != 0)
-                return at + std::countr_zero(flags) / 8;
-            at += 8;
+    if constexpr (eight_at_a_time) {
+        for (; block_end - at >= 8; at += 8) {
+            const std::uint64_t chunk = eight_bytes(at);
+            if (const std::uint64_t flags = bytes_equal(chunk, ',') | bytes_equal(chunk, '\n'); flags != 0)
+                return at + first_flagged(flags);
         }
     }
     while (*at != ',' && *at != '\n')
@@ -81,9 +74,9 @@ public:
                           && whole(second) && comma() && whole(answer) && comma() && word(ignored) && comma()
                           && word(ignored) && comma() && word(ignored) && comma() && whole(points) && comma()
                           && tenths(row.tenths) && line_ends();
-        const bool test = kind.size() == 4 && std::memcmp(kind.data(), "test", 4) == 0;
+        const bool test = kind == "test";
         if (!read || number < INT32_MIN || number > INT32_MAX || (!test && kind != "practice")
-            || operation.size() != 1 || (operation[0] != '+' && operation[0] != '-') || question < 1 || question > 1000 || first < -99
+            || (operation != "+" && operation != "-") || question < 1 || question > 1000 || first < -99
             || first > 99 || second < -99 || second > 99 || points < 0 || points > 10)
             return false;
         row.number = static_cast<std::int32_t>(number);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "records/byte_scan.h"
+
 // One finished test, as typed by the pupil, with its score. In memory and
 // in the record file alike: text1 (100 bytes), number (4), score (4),
 // text2 (100); each word is at most 99 bytes and ends in a zero byte, and
@@ -69,17 +71,12 @@ namespace record_detail {
 inline std::string_view word_at(const unsigned char* field)
 {
     // Eight bytes at a time, never past the field: a report looks at every
-    // word of a large file. The lowest flagged byte of a chunk is its
-    // first zero byte (flags above it may be false).
-    constexpr std::uint64_t ones = 0x0101010101010101;
+    // word of a large file.
     std::size_t length = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; length + 8 <= word_max; length += 8) {
-            std::uint64_t chunk = 0;
-            std::memcpy(&chunk, field + length, 8);
-            if (std::uint64_t zeros = (chunk - ones) & ~chunk & (ones << 7); zeros != 0)
-                return {reinterpret_cast<const char*>(field), length + static_cast<std::size_t>(std::countr_zero(zeros)) / 8};
-        }
+    if constexpr (eight_at_a_time) {
+        for (; length + 8 <= word_max; length += 8)
+            if (const std::uint64_t zeros = bytes_equal(eight_bytes(field + length), 0); zeros != 0)
+                return {reinterpret_cast<const char*>(field), length + first_flagged(zeros)};
     }
     while (length < word_max && field[length] != 0)
         ++length;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "records/record_file.h"
 #include "records/side_by_side.h"
@@ -120,6 +122,17 @@ void add_counts(class_results& all, const class_results& more)
         all.by_score[score] += more.by_score[score];
 }
 
+// The students gathered, in the order of their numbers.
+std::vector<student_results> by_number(std::unordered_map<std::int32_t, student_results>& students)
+{
+    std::vector<student_results> rows;
+    rows.reserve(students.size());
+    for (auto& [number, row] : students)
+        rows.push_back(std::move(row));
+    std::ranges::sort(rows, {}, &student_results::number);
+    return rows;
+}
+
 } // namespace
 
 reading read_class_results(class_results& results)
@@ -138,9 +151,7 @@ reading read_class_results(class_results& results)
         for (const auto& [number, row] : part.students)
             merge(students[number], row, false);
     }
-    for (auto& [number, row] : students)
-        results.students.push_back(std::move(row));
-    std::ranges::sort(results.students, {}, &student_results::number);
+    results.students = by_number(students);
     return outcome;
 }
 
@@ -152,10 +163,7 @@ void add_results(class_results& all, const class_results& later)
         students[row.number] = row;
     for (const student_results& row : later.students)
         merge(students[row.number], row, true);
-    all.students.clear();
-    for (auto& [number, row] : students)
-        all.students.push_back(std::move(row));
-    std::ranges::sort(all.students, {}, &student_results::number);
+    all.students = by_number(students);
 }
 
 score_figures figures_of(const class_results& results)
