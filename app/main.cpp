@@ -18,7 +18,7 @@
 #include "console/terminal.h"
 #include "screens/menu.h"
 #include "screens/practice.h"
-#include "records/history_file.h"
+#include "history/history_file.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
 

@@ -16,8 +16,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "records/history_file.h"
-#include "records/history_reader.h"
+#include "history/history_file.h"
+#include "history/history_reader.h"
 #include "reports/history_report.h"
 
 namespace {

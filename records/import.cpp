@@ -15,7 +15,7 @@
 #include <windows.h>
 #endif
 
-#include "records/file_io.h"
+#include "files/file_io.h"
 #include "records/import_note.h"
 #include "records/record_file.h"
 #include "records/student.h"

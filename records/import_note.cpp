@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
-#include "records/file_io.h"
+#include "files/file_io.h"
 #include "records/record_file.h"
-#include "records/record_open.h"
+#include "files/checked_open.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "records/append_io.h"
+#include "files/append_io.h"
 #include "records/record_file.h"
 
 std::string kept_records_path()

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "records/append_io.h"
+#include "files/append_io.h"
 #include "records/kept_records.h"
 
 namespace {

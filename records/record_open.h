@@ -11,10 +11,3 @@
 // Returns the descriptor, or -1, with the reason in `why` when it is
 // given.
 int open_record_file(int flags, std::string* why = nullptr);
-
-// The same for another file kept by the same rules, such as a file kept
-// beside the record file. A link on the way to it, in a shared folder
-// (one a group or all may write, a sticky one, or another user's), is
-// refused as one at its end is; a file it creates in a folder that the
-// group may write is made writable by that group.
-int open_checked_file(const std::string& path, int flags, std::string* why = nullptr);

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "records/file_io.h"
+#include "files/file_io.h"
 #include "records/record_open.h"
 
 namespace {

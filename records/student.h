@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "records/byte_scan.h"
+#include "files/byte_scan.h"
 
 // One finished test, as typed by the pupil, with its score. In memory and
 // in the record file alike: text1 (100 bytes), number (4), score (4),

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "reports/results.h"
-#include "records/side_by_side.h"
-#include "records/csv_word.h"
+#include "files/side_by_side.h"
+#include "files/csv_word.h"
 #include "records/student.h"
 #include "console/words.h"
 #include "records/record_file.h"

@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "reports/report_parts.h"
-#include "records/csv_word.h"
-#include "records/history_time.h"
+#include "files/csv_word.h"
+#include "history/history_time.h"
 #include "console/words.h"
 
 namespace {

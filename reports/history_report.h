@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "records/history_reader.h"
+#include "history/history_reader.h"
 #include "console/encoding.h"
 
 // What the report shows of the history, gathered from it in one pass:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reports/report_parts.h"
-#include "records/history_time.h"
+#include "history/history_time.h"
 #include "console/words.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "records/record_file.h"
-#include "records/side_by_side.h"
+#include "files/side_by_side.h"
 #include "reports/results.h"
 
 // A large file's records are worked on by several cores, each reading its

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "records/record_file.h"
-#include "records/side_by_side.h"
+#include "files/side_by_side.h"
 #include "records/student.h"
 
 namespace {

@@ -70,7 +70,7 @@ struct reading {
 };
 
 // Reads the record file in chunks of whole records, several chunks at
-// once, one a worker (0 to cores_for_work() - 1, records/side_by_side.h). Each chunk goes to `work`
+// once, one a worker (0 to cores_for_work() - 1, files/side_by_side.h). Each chunk goes to `work`
 // with the worker's number and the place of its first record in the file;
 // then, one chunk at a time and in the file's order, to `in_order` (when
 // given) with the same worker's number, so that a worker may hand on in

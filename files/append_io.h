@@ -12,7 +12,7 @@
 #include <sys/types.h>
 
 // Opens `path` for appending, creating it when it is missing, by the
-// record file's rules (record_open.h). Returns the descriptor, or -1.
+// rules of checked_open.h. Returns the descriptor, or -1.
 int open_for_append(const std::string& path);
 
 // A lock that another program keeps for ever (a reader's flock, or a

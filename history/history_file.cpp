@@ -1,4 +1,4 @@
-#include "records/history_file.h"
+#include "history/history_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "records/append_io.h"
-#include "records/csv_word.h"
-#include "records/file_io.h"
-#include "records/history_time.h"
-#include "records/record_open.h"
+#include "files/append_io.h"
+#include "files/csv_word.h"
+#include "files/file_io.h"
+#include "history/history_time.h"
+#include "files/checked_open.h"
 #include "console/words.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "records/history_reader.h"
+#include "history/history_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 
 #include <unistd.h>
 
-#include "records/byte_scan.h"
-#include "records/file_io.h"
-#include "records/history_file.h"
-#include "records/record_open.h"
-#include "records/side_by_side.h"
+#include "files/byte_scan.h"
+#include "files/file_io.h"
+#include "history/history_file.h"
+#include "files/checked_open.h"
+#include "files/side_by_side.h"
 
 namespace {
 

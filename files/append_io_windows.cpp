@@ -1,4 +1,4 @@
-#include "records/append_io.h"
+#include "files/append_io.h"
 
 #include <cstdint>
 

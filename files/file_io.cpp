@@ -1,4 +1,4 @@
-#include "records/file_io.h"
+#include "files/file_io.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "records/append_io.h"
+#include "files/append_io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,8 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "records/file_io.h"
-#include "records/record_open.h"
+#include "files/file_io.h"
+#include "files/checked_open.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "records/side_by_side.h"
+#include "files/side_by_side.h"
 
 #include <algorithm>
 #include <thread>

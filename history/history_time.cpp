@@ -1,4 +1,4 @@
-#include "records/history_time.h"
+#include "history/history_time.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "records/csv_word.h"
+#include "files/csv_word.h"
 
 // Some spreadsheet programs trim blanks first: spaces, and the full-width
 // space of Chinese text (U+3000, in UTF-8); a tab is a sign of its own.
