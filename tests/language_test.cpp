@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
-
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
 
 #include "reports/labels.h"
 #include "support/cases.h"
 #include "support/driver.h"
+#include "support/page.h"
 #include "support/records.h"
+#include "support/report_runs.h"
 
 // The teacher's language: every word of the report, its history's
 // sections too, from the one label table, and English that counts right.
@@ -25,12 +24,10 @@ using namespace std::chrono_literals;
 
 std::string kept_history(const std::string& name)
 {
-    std::ifstream in(std::string(SUMDRILL_HISTORY_FILES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty())
+    const std::string bytes = file_bytes(std::string(SUMDRILL_HISTORY_FILES) + "/" + name);
+    if (bytes.empty())
         ADD_FAILURE() << "no " << SUMDRILL_HISTORY_FILES << "/" << name;
-    return bytes.str();
+    return bytes;
 }
 
 // Messages in `messages`, words written in UTF-8.
@@ -62,34 +59,21 @@ std::vector<std::string> english_words(const std::string& text)
 
 // What a reader of the page sees or hears: its text, but for the style
 // sheet, and the titles and labels of its elements.
-void gather_page_text(xmlNode* node, std::string& text)
-{
-    for (; node; node = node->next) {
-        if (node->type == XML_TEXT_NODE) {
-            text += reinterpret_cast<const char*>(node->content);
-            text += '\n';
-        }
-        if (node->type != XML_ELEMENT_NODE || std::string(reinterpret_cast<const char*>(node->name)) == "style")
-            continue;
-        for (const char* name : {"title", "aria-label", "alt"})
-            if (xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name))) {
-                text += reinterpret_cast<const char*>(value);
-                text += '\n';
-                xmlFree(value);
-            }
-        gather_page_text(node->children, text);
-    }
-}
-
 std::string page_text(const std::string& html)
 {
-    xmlDoc* doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), "report.html", "UTF-8",
-                                 HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    if (doc == nullptr)
+    const parsed_page page(html);
+    if (!page.ok())
         return "not a page: " + html;
     std::string text;
-    gather_page_text(xmlDocGetRootElement(doc), text);
-    xmlFreeDoc(doc);
+    page.each_element([&text](xmlNode* node) {
+        if (parsed_page::name_of(node) == "style")
+            return;
+        for (xmlNode* child = node->children; child; child = child->next)
+            if (child->type == XML_TEXT_NODE)
+                text += reinterpret_cast<const char*>(child->content) + std::string("\n");
+        for (const char* name : {"title", "aria-label", "alt"})
+            text += parsed_page::attribute(node, name) + "\n";
+    });
     return text;
 }
 
