@@ -10,7 +10,7 @@
 void del()
 {
     // No clear: the menu stays on the screen in the new colours.
-    set_colour(clearing_colours);
+    recolour_screen(clearing_colours);
     if (!clear_record_file()) {
         put_line(texts().cannot_open);
         std::exit(0);
