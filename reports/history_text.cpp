@@ -44,8 +44,8 @@ void write_progress(std::string& out, const history_results& results)
         return std::vector<std::string>{std::to_string(pupil.number), std::to_string(pupil.tests),
                                         std::to_string(pupil.first_score), std::to_string(pupil.latest_score),
                                         change_of(pupil.first_score, pupil.latest_score), date_of(pupil.first_day),
-                                        date_of(pupil.latest_day), shown_word(pupil.first_word),
-                                        shown_word(pupil.second_word)};
+                                        date_of(pupil.latest_day), text_word(pupil.first_word),
+                                        text_word(pupil.second_word)};
     });
     out += "\nProgress:\n";
     put_table(out, rows, "rrrrrllll");
@@ -72,7 +72,7 @@ void write_needs_help(std::string& out, const history_results& results)
     std::vector<std::vector<std::string>> rows = {{"number", "first word", "second word", "reason"}};
     for (const pupil_progress& pupil : results.pupils)
         if (std::string reasons = help_reasons(pupil, results.newest_utc); !reasons.empty())
-            rows.push_back({std::to_string(pupil.number), shown_word(pupil.first_word), shown_word(pupil.second_word),
+            rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word),
                             reasons});
     if (rows.size() == 1) {
         out += "  None.\n";
@@ -95,7 +95,7 @@ void write_by_week(std::string& out, const history_results& results)
 
 void write_history_text(std::string& utf8, const history_results& results, const std::string& path)
 {
-    utf8 += "\nHistory file: " + shown_word(path) + "\n";
+    utf8 += "\nHistory file: " + text_word(path) + "\n";
     if (results.tests == 0) {
         utf8 += "No tests in the history.\n";
         return;
