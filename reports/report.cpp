@@ -100,10 +100,11 @@ void warn_of_file(std::vector<std::string>& warnings, const file_results& file, 
     const std::string in_file = several ? shown_word(file.name) + text_of(label::colon, words) : "";
     const class_results& results = file.results;
     if (results.translated != 0) {
-        std::string warning = text_of(label::old_file, words, {shown_word(file.name), std::to_string(results.translated),
-                                                               std::to_string(results.outside)});
+        std::string warning = text_of(label::old_file, words,
+                                      {shown_word(file.name), count_of(label::old_file_records, words, results.translated),
+                                       count_of(label::old_file_scores, words, results.outside)});
         if (file.short_tail != 0)
-            warning += text_of(label::old_file_tail, words, {std::to_string(file.short_tail)});
+            warning += count_of(label::old_file_tail, words, file.short_tail);
         warnings.push_back(warning + text_of(label::old_file_import, words, {shown_word(import_command(file.name))}));
     }
     for (const student_results& student : results.students) {

@@ -243,7 +243,7 @@ void write_table(std::string& page, const page_text& say, const report_data& rep
 void write_history(std::string& page, const page_text&, const report_data& report)
 {
     if (report.history != nullptr)
-        report.history->write_html(page);
+        report.history->write_html(page, report.words);
 }
 
 // The page's sections, in order: a section more is a function more.

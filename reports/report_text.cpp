@@ -246,7 +246,7 @@ void write_history(console_text& out, const report_data& report, int)
     if (report.history == nullptr)
         return;
     std::string utf8;
-    report.history->write_text(utf8);
+    report.history->write_text(utf8, report.words);
     out.put(utf8);
 }
 

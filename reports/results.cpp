@@ -196,8 +196,9 @@ int finish_report(const reading& outcome, bool written)
         return 1;
     }
     if (outcome.short_tail != 0)
-        std::fprintf(stderr, "sumdrill: %s: the last %llu bytes are less than a record and were left out\n", file,
-                     static_cast<unsigned long long>(outcome.short_tail));
+        std::fprintf(stderr, "sumdrill: %s: the last %llu %s less than a record and %s left out\n", file,
+                     static_cast<unsigned long long>(outcome.short_tail), outcome.short_tail == 1 ? "byte is" : "bytes are",
+                     outcome.short_tail == 1 ? "was" : "were");
     if (!written) {
         errno = output_error;
         std::perror("sumdrill: standard output");
