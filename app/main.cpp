@@ -22,6 +22,7 @@
 #include "history/history_file.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -98,17 +99,17 @@ int import_command(const std::string& record_path, const std::string& old_file)
 {
     const import_result imported = import_old_records(record_path, old_file);
     if (!imported.ok) {
-        std::fprintf(stderr, "sumdrill: %s\n", imported.error.c_str());
+        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
         return 1;
     }
     // The records are in the file now, whether this line can be written or
     // not: a status of failure would have them imported again.
     std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
-                imported.added == 1 ? "" : "s", record_path.c_str());
+                imported.added == 1 ? "" : "s", visible(record_path).c_str());
     if (imported.present != 0)
         std::printf("%llu record%s of %s %s there already, from the same import cut short\n",
                     static_cast<unsigned long long>(imported.present), imported.present == 1 ? "" : "s",
-                    old_file.c_str(), imported.present == 1 ? "was" : "were");
+                    visible(old_file).c_str(), imported.present == 1 ? "was" : "were");
     // Killed before this line is out, the user would run it again.
     std::fflush(stdout);
     import_reported(record_path);
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
     choose_console_encoding();
     const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "sumdrill: %s\n", parsed.error.c_str());
+        std::fprintf(stderr, "sumdrill: %s\n", visible(parsed.error).c_str());
         print_usage(stderr);
         return 1;
     }

@@ -61,8 +61,8 @@ void write_progress(std::string& out, const history_results& results, language w
         return std::vector<std::string>{std::to_string(pupil.number), std::to_string(pupil.tests),
                                         std::to_string(pupil.first_score), std::to_string(pupil.latest_score),
                                         change_of(pupil.first_score, pupil.latest_score), date_of(pupil.first_day),
-                                        date_of(pupil.latest_day), shown_word(pupil.first_word),
-                                        shown_word(pupil.second_word)};
+                                        date_of(pupil.latest_day), text_word(pupil.first_word),
+                                        text_word(pupil.second_word)};
     });
     put_heading(out, label::progress, words);
     put_table(out, rows, "rrrrrllll");
@@ -91,7 +91,7 @@ void write_needs_help(std::string& out, const history_results& results, language
         head_of(words, {label::number, label::first_word, label::second_word, label::reason})};
     for (const pupil_progress& pupil : results.pupils)
         if (std::string reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty())
-            rows.push_back({std::to_string(pupil.number), shown_word(pupil.first_word), shown_word(pupil.second_word),
+            rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word),
                             reasons});
     if (rows.size() == 1) {
         out += "  " + text_of(label::none, words) + "\n";
@@ -115,7 +115,7 @@ void write_by_week(std::string& out, const history_results& results, language wo
 
 void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words)
 {
-    utf8 += "\n" + text_of(label::history_file, words) + text_of(label::colon, words) + shown_word(path) + "\n";
+    utf8 += "\n" + text_of(label::history_file, words) + text_of(label::colon, words) + text_word(path) + "\n";
     if (results.tests == 0) {
         utf8 += text_of(label::no_history_tests, words) + "\n";
         return;

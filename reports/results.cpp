@@ -11,6 +11,7 @@
 #include "records/record_file.h"
 #include "files/side_by_side.h"
 #include "records/student.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -188,7 +189,8 @@ int finish_report(const reading& outcome, bool written)
 {
     written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
     const int output_error = errno; // what the failed write left, for the message
-    const char* file = outcome.file.c_str();
+    const std::string file_shown = visible(outcome.file);
+    const char* file = file_shown.c_str();
     if (!outcome.ok) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", file, outcome.failure.c_str());
         return 1;
