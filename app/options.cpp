@@ -143,90 +143,138 @@ std::string forms(const known_option& entry)
     return all;
 }
 
+// An option as one word of the command line gives it.
+struct option_word {
+    const known_option* entry = nullptr;
+    std::string_view value;
+    bool has_value = false;
+    std::string shown; // the option as the user wrote it, for messages
+};
+
+// Reads `word` as a long option, --name or --name=value.
+std::string read_long(std::string_view word, option_word& read)
+{
+    std::string_view name = word.substr(2);
+    if (auto equals = name.find('='); equals != std::string_view::npos) {
+        read.value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        read.has_value = true;
+    }
+    read.entry = find_long(name);
+    read.shown = "--" + std::string(name);
+    if (!read.entry)
+        return "unknown option '" + read.shown + "'";
+    if (read.entry->takes == argument::none && read.has_value)
+        return "option '" + read.shown + "' takes no argument";
+    return {};
+}
+
+// Reads `word` as an option; returns why it is none, or nothing.
+std::string read_word(std::string_view word, option_word& read)
+{
+    if (word.starts_with("--") && word.size() > 2)
+        return read_long(word, read);
+    if (!word.starts_with('-') || word.size() < 2)
+        return "unexpected argument '" + std::string(word) + "'";
+    // Only an option that needs an argument may have it joined on: -fFILE.
+    read.entry = find_short(word[1]);
+    read.shown = std::string(word.substr(0, 2));
+    if (!read.entry || (word.size() > 2 && read.entry->takes != argument::required))
+        return "unknown option '" + std::string(word) + "'";
+    if (word.size() > 2) {
+        read.value = word.substr(2);
+        read.has_value = true;
+    }
+    return {};
+}
+
+// The options of one command line, taken in their order. Each step
+// returns the one line that names the argument at fault, or nothing.
+class option_parser {
+public:
+    // Takes the option at arguments[i], and its argument when that is the
+    // next word, which `i` then stands at.
+    std::string take(std::span<char* const> arguments, std::size_t& i)
+    {
+        option_word read;
+        if (std::string error = read_word(arguments[i], read); !error.empty())
+            return error;
+        if (std::string error = count(read); !error.empty())
+            return error;
+        const known_option& entry = *read.entry;
+        if (entry.takes == argument::optional && read.has_value && !takes_value(entry, read.value))
+            return "option '" + read.shown + "' takes " + listed(entry.values).append(", not '").append(read.value).append("'");
+        if (entry.takes == argument::required && !read.has_value) {
+            if (i + 1 == arguments.size())
+                return "option '" + read.shown + "' needs an argument";
+            read.value = arguments[++i];
+        }
+        if (entry.takes == argument::required && read.value.empty())
+            return "option '" + read.shown + "' needs an argument";
+        return apply(read);
+    }
+
+    // What is known only at the end, as the command may come after the option.
+    std::string finish() const
+    {
+        if (repeated_ != nullptr && !ends_parsing(chosen)
+            && std::ranges::find(repeated_->repeats_for, chosen.what) == repeated_->repeats_for.end())
+            return "option '" + repeated_shown_ + "' is given more than once";
+        if (chosen.fluent_seconds == 0)
+            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
+                   + "'";
+        if (chosen.what == command::practice && chosen.history_file.empty())
+            return "option '--practice' needs '--history=HISTORY'";
+        return {};
+    }
+
+    options chosen;
+
+private:
+    // The second of two would silently win over the first; an option that
+    // its command takes more than once is known only at the end.
+    std::string count(const option_word& read)
+    {
+        if (!std::exchange(given_[read.entry - std::begin(known_options)], true))
+            return {};
+        if (read.entry->repeats_for.empty())
+            return "option '" + read.shown + "' is given more than once";
+        if (repeated_ == nullptr) {
+            repeated_ = read.entry;
+            repeated_shown_ = read.shown;
+        }
+        return {};
+    }
+
+    std::string apply(const option_word& read)
+    {
+        const command before = chosen.what;
+        read.entry->apply(chosen, read.value);
+        // Two actions in one run would leave one of them undone.
+        if (before != command::menu && chosen.what != before && !ends_parsing(chosen))
+            return "option '" + read.shown + "' can't be used with '" + action_shown_ + "'";
+        if (chosen.what != before)
+            action_shown_ = read.shown;
+        return {};
+    }
+
+    std::string action_shown_; // the option that chose the action, for messages
+    bool given_[std::size(known_options)] = {};
+    const known_option* repeated_ = nullptr;
+    std::string repeated_shown_;
+};
+
 } // namespace
 
 parsed_options parse_options(std::span<char* const> arguments)
 {
+    option_parser parser;
     parsed_options parsed;
-    auto fail = [&parsed](std::string message) {
-        parsed.error = std::move(message);
-        return parsed;
-    };
-
-    std::string action_shown; // the option that chose the action, for messages
-    // The second of two would silently win over the first; an option that
-    // its command takes more than once is known only at the end.
-    bool given[std::size(known_options)] = {};
-    const known_option* repeated = nullptr;
-    std::string repeated_shown;
-    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parsed.chosen); ++i) {
-        const std::string_view word = arguments[i];
-        const known_option* entry = nullptr;
-        std::string_view value;
-        bool has_value = false;
-        std::string shown; // the option as the user wrote it, for messages
-
-        if (word.starts_with("--") && word.size() > 2) {
-            std::string_view name = word.substr(2);
-            if (auto equals = name.find('='); equals != std::string_view::npos) {
-                value = name.substr(equals + 1);
-                name = name.substr(0, equals);
-                has_value = true;
-            }
-            entry = find_long(name);
-            shown = "--" + std::string(name);
-            if (!entry)
-                return fail("unknown option '" + shown + "'");
-            if (entry->takes == argument::none && has_value)
-                return fail("option '" + shown + "' takes no argument");
-        } else if (word.starts_with('-') && word.size() >= 2) {
-            // Only an option that needs an argument may have it joined on: -fFILE.
-            entry = find_short(word[1]);
-            shown = std::string(word.substr(0, 2));
-            if (!entry || (word.size() > 2 && entry->takes != argument::required))
-                return fail("unknown option '" + std::string(word) + "'");
-            if (word.size() > 2) {
-                value = word.substr(2);
-                has_value = true;
-            }
-        } else {
-            return fail("unexpected argument '" + std::string(word) + "'");
-        }
-
-        if (std::exchange(given[entry - std::begin(known_options)], true)) {
-            if (entry->repeats_for.empty())
-                return fail("option '" + shown + "' is given more than once");
-            if (repeated == nullptr) {
-                repeated = entry;
-                repeated_shown = shown;
-            }
-        }
-        if (entry->takes == argument::optional && has_value && !takes_value(*entry, value))
-            return fail("option '" + shown + "' takes " + listed(entry->values).append(", not '").append(value).append("'"));
-        if (entry->takes == argument::required && !has_value) {
-            if (i + 1 == arguments.size())
-                return fail("option '" + shown + "' needs an argument");
-            value = arguments[++i];
-        }
-        if (entry->takes == argument::required && value.empty())
-            return fail("option '" + shown + "' needs an argument");
-        const command before = parsed.chosen.what;
-        entry->apply(parsed.chosen, value);
-        // Two actions in one run would leave one of them undone.
-        if (before != command::menu && parsed.chosen.what != before && !ends_parsing(parsed.chosen))
-            return fail("option '" + shown + "' can't be used with '" + action_shown.append("'"));
-        if (parsed.chosen.what != before)
-            action_shown = shown;
-    }
-    // Known only at the end, as the command may come after the option.
-    if (repeated != nullptr && !ends_parsing(parsed.chosen)
-        && std::ranges::find(repeated->repeats_for, parsed.chosen.what) == repeated->repeats_for.end())
-        return fail("option '" + repeated_shown + "' is given more than once");
-    if (parsed.chosen.fluent_seconds == 0)
-        return fail("option '--fluent-seconds' takes a whole number from 1 to 30, not '"
-                    + parsed.chosen.fluent_seconds_given + "'");
-    if (parsed.chosen.what == command::practice && parsed.chosen.history_file.empty())
-        return fail("option '--practice' needs '--history=HISTORY'");
+    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen) && parsed.error.empty(); ++i)
+        parsed.error = parser.take(arguments, i);
+    if (parsed.error.empty())
+        parsed.error = parser.finish();
+    parsed.chosen = std::move(parser.chosen);
     return parsed;
 }
 

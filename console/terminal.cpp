@@ -305,6 +305,17 @@ void set_colour(colour_pair colours)
     std::fflush(stdout);
 }
 
+void recolour_screen(colour_pair colours)
+{
+    const bool after_clear = fresh_clear;
+    set_colour(colours);
+    if (!after_clear && output_is_terminal() && terminal().colours
+        && terminal().control == colour_control::linux_console) {
+        write_clear();
+        std::fflush(stdout);
+    }
+}
+
 void reset_colours()
 {
     std::fflush(stdout);

@@ -52,6 +52,12 @@ void clear_screen();
 // the colours passed through to the terminal it runs in.
 void set_colour(colour_pair colours);
 
+// Sets the colours as set_colour does, for a screen that is not cleared
+// after: what is on the window stays, in the new colours. The Linux
+// console can't recolour what it has shown, so there the window is
+// cleared in them, the one way it shows a whole screen in one pair.
+void recolour_screen(colour_pair colours);
+
 // Gives the terminal its own colours back, in place of those that the
 // program's screens left: the default colours of an OSC terminal, or of
 // the terminal that GNU screen runs in; the Linux console's own pair, its

@@ -83,6 +83,11 @@ void set_colour(colour_pair colours)
     colour_console(out, screen, attribute_of(colours));
 }
 
+void recolour_screen(colour_pair colours)
+{
+    set_colour(colours);
+}
+
 void reset_colours()
 {
     std::fflush(stdout);

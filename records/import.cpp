@@ -113,8 +113,8 @@ std::optional<std::string> check_record(const unsigned char* bytes)
 // translation undone, each checked as soon as it is whole.
 class old_records {
 public:
-    old_records(int fd, const std::string& old_path)
-        : fd_(fd), old_path_(old_path), block_(std::make_unique_for_overwrite<unsigned char[]>(import_block_size))
+    explicit old_records(int fd)
+        : fd_(fd), block_(std::make_unique_for_overwrite<unsigned char[]>(import_block_size))
     {
     }
 
@@ -147,17 +147,18 @@ public:
         return {bytes_.data(), whole};
     }
 
+    // Why the old file is not one to import, as a phrase; empty when
+    // nothing failed.
     const std::string& error() const { return error_; }
 
 private:
     std::span<const unsigned char> fail(const std::string& why)
     {
-        error_ = "can't import " + old_path_ + ": " + why;
+        error_ = why;
         return {};
     }
 
     int fd_;
-    const std::string& old_path_;
     std::unique_ptr<unsigned char[]> block_;
     std::vector<unsigned char> bytes_; // undone, not yet given
     std::size_t given_ = 0;
@@ -171,11 +172,12 @@ private:
 // records from `start` on: those that an import cut short added, with
 // records of tests taken meanwhile between them. `old` then stands at the
 // first record that is missing, the rest of its records in `rest`.
-std::uint64_t records_already_there(std::uint64_t start, old_records& old, std::span<const unsigned char>& rest)
+std::uint64_t records_already_there(const std::string& record_path, std::uint64_t start, old_records& old,
+                                    std::span<const unsigned char>& rest)
 {
     std::uint64_t found = 0;
     rest = old.next();
-    record_reader file;
+    record_reader file(record_path);
     if (!file.open_to_read() || !file.seek_record(start / record_size))
         return 0;
     for (std::span<const unsigned char> block = file.next_records(); !block.empty() && !rest.empty();
@@ -227,113 +229,173 @@ void line_end_undoer::finish(std::vector<unsigned char>& out)
     held_cr_ = false;
 }
 
-import_result import_old_records(const std::string& old_path)
-{
-    import_result result;
-    const std::string& record_path = record_file_path();
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
-        return std::move(result);
-    };
+namespace {
 
+// One import, step by step. Each step returns false once it has failed,
+// with the result's error set.
+class importer {
+public:
     // Without O_NONBLOCK a FIFO would hold the open until a writer comes.
-    file_descriptor old(::open(old_path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK));
-    if (old.get() < 0) {
+    importer(const std::string& record_path, const std::string& old_path)
+        : old_path_(old_path), record_path_(record_path), appender_(record_path),
+          old_(::open(old_path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
+
+    bool check_old_file();
+    bool check_records();
+    bool open_record_file();
+    bool find_where_to_start();
+    bool add_records();
+
+    import_result result;
+
+private:
+    bool cant_import(const std::string& why)
+    {
+        result.error = "can't import " + old_path_ + ": " + why;
+        return false;
+    }
+
+    bool cant_add(const std::string& why)
+    {
+        result.error = "can't add records to " + record_path_ + ": " + why;
+        return false;
+    }
+
+    bool write_failed();
+
+    const std::string& old_path_;
+    const std::string& record_path_;
+    record_appender appender_;
+    file_descriptor old_;
+    import_note note_;
+    std::optional<import_note> cut_short_;
+    std::optional<old_records> adding_;
+    std::span<const unsigned char> records_; // the next to add
+    std::uint64_t size_at_start_ = 0;
+};
+
+bool importer::check_old_file()
+{
+    if (old_.get() < 0) {
         const int error = errno;
-        return fail("can't import " + old_path + ": " + why_not_usable(old_path, error));
+        return cant_import(why_not_usable(old_path_, error));
     }
     struct stat status{};
-    if (fstat(old.get(), &status) != 0)
-        return fail("can't import " + old_path + ": " + std::strerror(errno));
+    if (fstat(old_.get(), &status) != 0)
+        return cant_import(std::strerror(errno));
     if (S_ISDIR(status.st_mode))
-        return fail("can't import " + old_path + ": it is a directory");
+        return cant_import("it is a directory");
     if (!S_ISREG(status.st_mode))
-        return fail("can't import " + old_path + ": it is not a regular file");
+        return cant_import("it is not a regular file");
     // Its records would be read while they are added, and added twice.
-    std::optional<file_identity> old_identity = identity_of(old.get());
-    if (old_identity && old_identity == identity_of(record_path))
-        return fail("can't import " + old_path + ": it is the record file " + record_path + " itself");
+    std::optional<file_identity> old_identity = identity_of(old_.get());
+    if (old_identity && old_identity == identity_of(record_path_))
+        return cant_import("it is the record file " + record_path_ + " itself");
+    return true;
+}
 
-    // Every record is checked before any is added: one pass to check, and
-    // one to add, so that the old file is never held in memory.
-    import_note note;
-    note.old_path = old_path;
-    {
-        old_records checking(old.get(), old_path);
-        import_digest digest;
-        for (std::span<const unsigned char> records = checking.next(); !records.empty(); records = checking.next()) {
-            digest.add(records.data(), records.size());
-            note.records += records.size() / record_size;
-        }
-        if (!checking.error().empty())
-            return fail(checking.error());
-        note.digest = digest.value();
+// Every record is checked before any is added: one pass to check, and
+// one to add, so that the old file is never held in memory.
+bool importer::check_records()
+{
+    note_.old_path = old_path_;
+    old_records checking(old_.get());
+    import_digest digest;
+    for (std::span<const unsigned char> records = checking.next(); !records.empty(); records = checking.next()) {
+        digest.add(records.data(), records.size());
+        note_.records += records.size() / record_size;
     }
+    if (!checking.error().empty())
+        return cant_import(checking.error());
+    note_.digest = digest.value();
+    return true;
+}
 
-    // Opened only now, so that a refused import does not even create it.
-    record_appender appender;
-    if (!appender.open()) {
+// Opened only now, so that a refused import does not even create it.
+bool importer::open_record_file()
+{
+    if (!appender_.open()) {
         const int error = errno;
-        return fail("can't add records to " + record_path + ": " + why_not_usable(record_path, error));
+        return cant_add(why_not_usable(record_path_, error));
     }
-    if (!appender.lock())
-        return fail("can't add records to " + record_path + ": another program holds its lock; nothing was added");
+    if (!appender_.lock())
+        return cant_add("another program holds its lock; nothing was added");
+    cut_short_ = read_import_note(record_path_);
+    if (cut_short_ && !same_records(*cut_short_, note_))
+        return cant_import("the import of " + cut_short_->old_path + " into " + record_path_
+                           + " was cut short; run it again first");
+    if (lseek(old_.get(), 0, SEEK_SET) != 0)
+        return cant_import(std::strerror(errno));
+    adding_.emplace(old_.get());
+    return true;
+}
 
-    const std::optional<import_note> cut_short = read_import_note();
-    if (cut_short && !same_records(*cut_short, note))
-        return fail("can't import " + old_path + ": the import of " + cut_short->old_path + " into " + record_path
-                    + " was cut short; run it again first");
-    if (lseek(old.get(), 0, SEEK_SET) != 0)
-        return fail("can't import " + old_path + ": " + std::strerror(errno));
-    old_records adding(old.get(), old_path);
-    std::span<const unsigned char> records;
-    if (cut_short) {
-        note.start = cut_short->start;
-        result.present = records_already_there(note.start, adding, records);
+bool importer::find_where_to_start()
+{
+    if (cut_short_) {
+        note_.start = cut_short_->start;
+        result.present = records_already_there(record_path_, note_.start, *adding_, records_);
         // A piece after its records is what the import left when it was
         // ended in a write: no other append leaves one there.
-        if (const std::uint64_t size = appender.size(); size > note.start && size % record_size != 0)
-            if (!appender.cut_to(size - size % record_size))
-                return fail("can't add records to " + record_path + ": " + std::strerror(errno));
+        if (const std::uint64_t size = appender_.size(); size > note_.start && size % record_size != 0)
+            if (!appender_.cut_to(size - size % record_size))
+                return cant_add(std::strerror(errno));
     } else {
-        records = adding.next();
+        records_ = adding_->next();
     }
     // None there (the file emptied since, or a new import): the records
     // start at the end as it is now.
     if (result.present == 0) {
-        const std::uint64_t size = appender.size();
-        note.start = size + (record_size - size % record_size) % record_size;
-        if (note.records != 0 && !write_import_note(note))
-            return fail("can't add records to " + record_path + ": can't write " + import_note_path()
-                        + "; nothing was added");
+        const std::uint64_t size = appender_.size();
+        note_.start = size + (record_size - size % record_size) % record_size;
+        if (note_.records != 0 && !write_import_note(record_path_, note_))
+            return cant_add("can't write " + import_note_path(record_path_) + "; nothing was added");
     }
-    const std::uint64_t size_at_start = appender.size();
-    const std::uint64_t first_at = size_at_start + (record_size - size_at_start % record_size) % record_size;
-    // A failed write (a full disk) takes back what this run added, when no
-    // other program's record came in between.
-    auto write_failed = [&] {
-        const bool alone = appender.size() == first_at + result.added * record_size;
-        if (alone && appender.cut_to(size_at_start) && !cut_short) {
-            remove_import_note();
-            return fail("can't add records to " + record_path + ": writing failed; it holds just the records it had");
-        }
-        return fail("can't add records to " + record_path
-                    + ": writing failed; run the same import again to add the records that are missing");
-    };
-    for (; !records.empty(); records = adding.next()) {
-        if (!appender.append_locked(records))
-            return write_failed();
-        result.added += records.size() / record_size;
-    }
-    if (!adding.error().empty())
-        return fail(adding.error() + " (it changed while it was imported)");
-    if (!appender.close())
-        return write_failed();
-    result.ok = true;
-    return result;
+    return true;
 }
 
-void import_reported()
+bool importer::add_records()
 {
-    remove_import_note();
+    size_at_start_ = appender_.size();
+    for (; !records_.empty(); records_ = adding_->next()) {
+        if (!appender_.append_locked(records_))
+            return write_failed();
+        result.added += records_.size() / record_size;
+    }
+    if (!adding_->error().empty())
+        return cant_import(adding_->error() + " (it changed while it was imported)");
+    if (!appender_.close())
+        return write_failed();
+    result.ok = true;
+    return true;
+}
+
+// A failed write (a full disk) takes back what this run added, when no
+// other program's record came in between.
+bool importer::write_failed()
+{
+    const std::uint64_t first_at = size_at_start_ + (record_size - size_at_start_ % record_size) % record_size;
+    const bool alone = appender_.size() == first_at + result.added * record_size;
+    if (alone && appender_.cut_to(size_at_start_) && !cut_short_) {
+        remove_import_note(record_path_);
+        return cant_add("writing failed; it holds just the records it had");
+    }
+    return cant_add("writing failed; run the same import again to add the records that are missing");
+}
+
+} // namespace
+
+import_result import_old_records(const std::string& record_path, const std::string& old_path)
+{
+    importer import(record_path, old_path);
+    (void)(import.check_old_file() && import.check_records() && import.open_record_file()
+           && import.find_where_to_start() && import.add_records());
+    return std::move(import.result);
+}
+
+void import_reported(const std::string& record_path)
+{
+    remove_import_note(record_path);
 }

@@ -201,7 +201,7 @@ struct terminal_case {
     std::vector<environment_entry> environment;
     std::string menu;   // what comes before the menu's text
     std::string search; // before the search's text
-    std::string clear;  // what the clearing writes, which clears nothing
+    std::string clear;  // what the clearing writes, which keeps the menu but on the Linux console
     std::string reset;  // all that --reset-colors writes
 };
 
@@ -212,8 +212,10 @@ protected:
 
 // The search clears first and then sets its colours, so on the Linux
 // console, where a clear fills the window with the colours in force, the
-// window is cleared again in the search's own; the clearing, which sets
-// colours after the menu's text, must not clear it.
+// window is cleared again in the search's own. The clearing sets colours
+// after the menu's text, which stays in them everywhere but on the Linux
+// console: that can't recolour what it shows, so the window is cleared in
+// the clearing's colours, as the search's is, and not left in the menu's.
 TEST_P(terminal_kind, gets_each_screen_with_its_control)
 {
     const std::string menu = GetParam().menu + on_terminal(menu_screen());
@@ -276,7 +278,7 @@ const terminal_case terminal_cases[] = {
     terminal_case{"screen_256_colours", {{"TERM", "screen.xterm-256color"}}, screen_menu + screen_clear,
                   screen_clear + screen_search, screen_clearing, screen_reset},
     terminal_case{"linux_console", {{"TERM", "linux"}}, linux_menu + screen_clear,
-                  screen_clear + linux_search + screen_clear, linux_clearing, linux_reset},
+                  screen_clear + linux_search + screen_clear, linux_clearing + screen_clear, linux_reset},
     // NO_COLOR keeps colours from being set, not from being taken away.
     terminal_case{"no_color", {{"NO_COLOR", "1"}}, screen_clear, screen_clear, "", osc_reset},
     terminal_case{"no_color_empty", {{"NO_COLOR", ""}}, menu_colour + screen_clear,
