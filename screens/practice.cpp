@@ -20,6 +20,7 @@
 #include "console/input.h"
 #include "console/terminal.h"
 #include "console/texts.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t nu
         found.second_word.assign(unguarded(row.second_word));
     });
     if (!reading.ok && !reading.missing) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", path.c_str(), reading.failure.c_str());
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failure.c_str());
         return std::nullopt;
     }
     note_left_out(path, reading);
