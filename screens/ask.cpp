@@ -28,8 +28,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Asks one question until it is answered right or every try is used up.
-question_result ask(int first, int second, int operator_code)
+question_result unanswered(int first, int second, int operator_code)
 {
     const bool addition = operator_code == 0;
     question_result result;
@@ -37,6 +36,14 @@ question_result ask(int first, int second, int operator_code)
     result.second = second;
     result.operation = addition ? '+' : '-';
     result.answer = addition ? first + second : first - second;
+    return result;
+}
+
+// Asks one question until it is answered right or every try is used up.
+question_result ask(int first, int second, int operator_code)
+{
+    const bool addition = operator_code == 0;
+    question_result result = unanswered(first, second, operator_code);
     // An addition leaves its verdict on the prompt's line; a subtraction
     // ends the line.
     const char* verdict_end = addition ? "" : "\n";
@@ -62,13 +69,48 @@ question_result ask(int first, int second, int operator_code)
     }
 }
 
+// Asks one question once: a miss gets the answer at once.
+question_result ask_once(int first, int second, int operator_code)
+{
+    const bool addition = operator_code == 0;
+    question_result result = unanswered(first, second, operator_code);
+    const char* verdict_end = addition ? "" : "\n";
+
+    const auto shown = std::chrono::steady_clock::now();
+    std::printf("%d%c%d=", first, result.operation, second);
+    result.tries.push_back(read_try());
+    result.seconds = seconds_since(shown);
+    if (result.tries.back().number == result.answer) {
+        result.points = points_after(0);
+        std::printf("RIGHT%s", verdict_end);
+    } else {
+        result.points = points_after(question_tries);
+        std::puts("wroing");
+        std::printf("answer:%d%s", result.answer, verdict_end);
+    }
+    return result;
+}
+
+void end_question()
+{
+    std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
+    std::fputs("\n\n", stdout);
+}
+
 } // namespace
 
 question_result ask_numbered(int number, int first, int second, int operator_code)
 {
     std::printf("this is the %d question\n", number);
     question_result result = ask(first, second, operator_code);
-    std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
-    std::fputs("\n\n", stdout);
+    end_question();
+    return result;
+}
+
+question_result ask_numbered_once(int number, int first, int second, int operator_code)
+{
+    std::printf("this is the %d question\n", number);
+    question_result result = ask_once(first, second, operator_code);
+    end_question();
     return result;
 }
