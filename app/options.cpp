@@ -54,6 +54,8 @@ constexpr known_option known_options[] = {
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
     {'\0', argument::none, "practice", "", "practise the facts missed, from the --history file",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
+    {'\0', argument::none, "plain", "", "lines only, for screen readers and braille displays",
+     [](options& chosen, std::string_view) { chosen.plain = true; }},
     {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",

@@ -24,6 +24,7 @@ struct options {
     std::vector<std::string> record_files; // empty: the default; more than one only for the outputs
     std::string old_file;    // for import_records
     std::string history_file; // --history=FILE; empty: no history
+    bool plain = false;       // --plain: lines only, for a screen reader
 };
 
 struct parsed_options {
