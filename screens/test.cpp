@@ -61,13 +61,13 @@ void show_rank(int total)
 
 } // namespace
 
-finished_test CS(int slot)
+finished_test CS(const std::string& path, int slot)
 {
     set_colour(test_colours);
     clear_screen();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    record_appender file;
+    record_appender file(path);
     if (!file.open()) {
         put_line(texts().cannot_open);
         std::exit(0);
@@ -101,8 +101,8 @@ finished_test CS(int slot)
     if (appended != append_result::written)
         put_line(texts().cannot_write);
     if (appended == append_result::kept_aside)
-        put_text("the record is kept in " + kept_records_path() + "; sumdrill --import=" + kept_records_path()
-                 + " adds it to " + record_file_path() + "\n");
+        put_text("the record is kept in " + kept_records_path(path) + "; sumdrill --import=" + kept_records_path(path)
+                 + " adds it to " + path + "\n");
     put_decoration("\n");
     done.record = record;
     return done;

@@ -1,33 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <filesystem>
-#include <fstream>
 #include <fcntl.h>
-#include <png.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
-
+#include "support/browser.h"
 #include "support/cases.h"
+#include "support/csv.h"
 #include "support/driver.h"
 #include "support/fixture.h"
+#include "support/page.h"
 #include "support/records.h"
+#include "support/report_runs.h"
+#include "support/text_report.h"
 #include "support/texts.h"
 
 namespace {
@@ -35,102 +31,8 @@ namespace {
 using ::test_cases::PrintTo;
 using namespace std::chrono_literals;
 
-using rows = std::vector<std::vector<std::string>>;
-
-// A strict reader of RFC 4180: every line ends in CR LF, a quoted field
-// doubles its quotes, and an unquoted one holds no quote, CR or LF.
-// Nothing when the text breaks a rule.
-std::optional<rows> read_csv(std::string_view text)
-{
-    rows read;
-    std::vector<std::string> line;
-    std::string field;
-    std::size_t at = 0;
-    for (;;) {
-        if (at < text.size() && text[at] == '"') {
-            for (++at;; ++at) {
-                if (at >= text.size())
-                    return std::nullopt;
-                if (text[at] == '"') {
-                    if (at + 1 < text.size() && text[at + 1] == '"') {
-                        field += '"';
-                        ++at;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
-                field += text[at];
-            }
-        } else {
-            while (at < text.size() && text[at] != ',' && text[at] != '\r') {
-                if (text[at] == '"' || text[at] == '\n')
-                    return std::nullopt;
-                field += text[at++];
-            }
-        }
-        line.push_back(std::move(field));
-        field.clear();
-        if (at < text.size() && text[at] == ',') {
-            ++at;
-            continue;
-        }
-        if (text.substr(at, 2) != "\r\n")
-            return std::nullopt;
-        at += 2;
-        read.push_back(std::move(line));
-        line.clear();
-        if (at == text.size())
-            return read;
-    }
-}
-
-// The bytes that the Windows program wrote for output not in text mode,
-// as the CSV is not, from what the driver hands on: it gives each CR LF
-// as LF, and a lone LF as a mark before the LF.
-std::string as_sent(const std::string& received)
-{
-    if (!windows_program())
-        return received;
-    const std::string lone_lf = "<LF without CR>";
-    std::string sent;
-    for (std::size_t i = 0; i < received.size(); ++i) {
-        if (received.compare(i, lone_lf.size() + 1, lone_lf + '\n') == 0) {
-            sent += '\n';
-            i += lone_lf.size();
-        } else {
-            sent += received[i] == '\n' ? std::string("\r\n") : std::string(1, received[i]);
-        }
-    }
-    return sent;
-}
-
-// The byte-order mark that the Windows program starts its CSV with.
-const std::string bom = "\xef\xbb\xbf";
-
-class reports : public testing::Test {
+class reports : public report_runs {
 protected:
-    scratch_dir folder;
-
-    // In the test's locale (support/command.h), unless `environment` says
-    // otherwise.
-    transcript run(std::vector<std::string> arguments, std::vector<environment_entry> environment = {})
-    {
-        launch_options options;
-        options.arguments = std::move(arguments);
-        options.environment = std::move(environment);
-        return run_piped(folder.path(), "", 20s, std::move(options));
-    }
-
-    // Runs an output that must succeed, and gives what it wrote.
-    std::string output_of(std::vector<std::string> arguments, std::vector<environment_entry> environment = {})
-    {
-        transcript result = run(std::move(arguments), std::move(environment));
-        EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit) << "\n" << result.err;
-        EXPECT_EQ(result.err, "");
-        return result.out;
-    }
-
     // Exports `records` from a file of their own: the CSV, read back, has a
     // row for each record after its header line, in file order, with the
     // first words `exported_first` when it is given.
@@ -141,7 +43,7 @@ protected:
         std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
         if (windows_program())
             out.erase(0, bom.size());
-        std::optional<rows> read = read_csv(out);
+        std::optional<csv_rows> read = read_csv(out);
         ASSERT_TRUE(read) << out;
         ASSERT_EQ(read->size(), records.size() + 1);
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -160,14 +62,14 @@ TEST_F(reports, csv_read_back_is_the_table)
     folder.write("class.dat", fixture_file());
     std::string out = as_sent(output_of({"-f", "class.dat", "--export"}));
 
-    rows wanted = {{"first_word", "number", "second_word", "score"}};
+    csv_rows wanted = {{"first_word", "number", "second_word", "score"}};
     for (const fixture_record& r : fixture())
         wanted.push_back({r.csv1, std::to_string(r.number), r.csv2, std::to_string(r.score)});
     if (windows_program()) {
         ASSERT_EQ(out.substr(0, bom.size()), bom);
         out.erase(0, bom.size());
     }
-    std::optional<rows> read = read_csv(out);
+    std::optional<csv_rows> read = read_csv(out);
     ASSERT_TRUE(read) << "not RFC 4180 CSV:\n" << out;
     ASSERT_EQ(read->size(), wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -253,59 +155,6 @@ TEST_F(reports, csv_of_an_empty_file_is_its_header)
               (windows_program() ? bom : "") + "first_word,number,second_word,score\r\n");
 }
 
-// The text report in one encoding, as a person reads its lines.
-struct text_report {
-    std::map<std::string, std::string> figures; // "Tests" -> "10"
-    std::map<std::string, std::uint64_t> ranks;
-    std::vector<std::string> chart;              // the bands' lines, as they stand
-    std::vector<std::vector<std::string>> table; // the students' rows, cell by cell
-};
-
-std::vector<std::string> words_of(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-text_report read_text_report(const std::string& out)
-{
-    text_report report;
-    std::istringstream in(out);
-    std::string section;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty()) {
-            if (section == "Students:")
-                section = "after the table";
-            continue;
-        }
-        if (line.back() == ':') {
-            section = line;
-            continue;
-        }
-        std::vector<std::string> words = words_of(line);
-        if (section.empty()) {
-            if (auto colon = line.find(": "); colon != std::string::npos)
-                report.figures[line.substr(0, colon)] = line.substr(colon + 2);
-        } else if (section == "Ranks:" && words.size() >= 2) {
-            std::string word = words[0];
-            for (std::size_t i = 1; i + 1 < words.size(); ++i)
-                word += " " + words[i];
-            report.ranks[word] = std::stoull(words.back());
-        } else if (section == "Scores:") {
-            report.chart.push_back(line);
-        } else if (section == "Students:" && words[0] != "number" && words[0] != "file") { // not the heading
-            if (words[0] == "*") // the mark of a latest score below 60
-                words.erase(words.begin());
-            report.table.push_back(words);
-        }
-    }
-    return report;
-}
-
-
 // The fixture's record file, under a name that looks like markup.
 const char* const fixture_name = "&lt;b&gt;4a&4b's.dat";
 
@@ -345,10 +194,7 @@ class literal_outputs : public reports, public testing::WithParamInterface<liter
 
 std::string kept_file(const std::string& name)
 {
-    std::ifstream in(std::string(SUMDRILL_KEPT_REPORTS) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return file_bytes(std::string(SUMDRILL_KEPT_REPORTS) + "/" + name);
 }
 
 TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
@@ -395,105 +241,6 @@ TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
 }
 
 INSTANTIATE_TEST_SUITE_P(fixture, literal_outputs, testing::ValuesIn(literal_cases), case_name);
-
-// The page as an HTML parser reads it: its elements, and the text of each.
-class parsed_page {
-public:
-    explicit parsed_page(const std::string& html)
-        : doc_(htmlReadMemory(html.data(), static_cast<int>(html.size()), "report.html", "UTF-8",
-                              HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET))
-    {
-    }
-    ~parsed_page() { xmlFreeDoc(doc_); }
-    parsed_page(const parsed_page&) = delete;
-    parsed_page& operator=(const parsed_page&) = delete;
-
-    bool ok() const { return doc_ != nullptr; }
-
-    void each_element(const std::function<void(xmlNode*)>& visit) const { walk(xmlDocGetRootElement(doc_), visit); }
-
-    // The elements named `name` whose class is `kind` (any, when empty).
-    std::vector<xmlNode*> find(const char* name, const char* kind = "") const
-    {
-        std::vector<xmlNode*> found;
-        each_element([&](xmlNode* node) {
-            if (name_of(node) == name && (*kind == '\0' || attribute(node, "class") == kind))
-                found.push_back(node);
-        });
-        return found;
-    }
-
-    static std::string name_of(xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
-
-    static std::string attribute(xmlNode* node, const char* name)
-    {
-        xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-        std::string text = value ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return text;
-    }
-
-    static std::string text_of(xmlNode* node)
-    {
-        xmlChar* content = xmlNodeGetContent(node);
-        std::string text = content ? reinterpret_cast<const char*>(content) : "";
-        xmlFree(content);
-        return text;
-    }
-
-    static std::vector<xmlNode*> children(xmlNode* node, const char* name)
-    {
-        std::vector<xmlNode*> found;
-        for (xmlNode* child = node->children; child; child = child->next)
-            if (child->type == XML_ELEMENT_NODE && name_of(child) == name)
-                found.push_back(child);
-        return found;
-    }
-
-private:
-    static void walk(xmlNode* node, const std::function<void(xmlNode*)>& visit)
-    {
-        for (; node; node = node->next) {
-            if (node->type == XML_ELEMENT_NODE) {
-                visit(node);
-                walk(node->children, visit);
-            }
-        }
-    }
-
-    xmlDoc* doc_;
-};
-
-// Every element the page means to make; a word that came through as
-// markup would add another, or an attribute that runs or loads something.
-const std::set<std::string> page_elements = {"html", "head",  "meta",  "title", "style", "body", "h1",
-                                             "h2",   "p",     "ul",    "li",    "table", "thead", "tbody",
-                                             "tr",   "th",    "td",    "svg",   "rect",  "text",  "line"};
-
-void expect_only_the_pages_own_markup(const parsed_page& page)
-{
-    page.each_element([](xmlNode* node) {
-        EXPECT_TRUE(page_elements.count(parsed_page::name_of(node))) << "element " << parsed_page::name_of(node);
-        for (xmlAttr* a = node->properties; a; a = a->next) {
-            const std::string name = reinterpret_cast<const char*>(a->name);
-            EXPECT_FALSE(name.starts_with("on") || name == "src" || name == "href") << "attribute " << name;
-        }
-    });
-}
-
-std::vector<std::vector<std::string>> student_rows(const parsed_page& page)
-{
-    std::vector<std::vector<std::string>> rows;
-    for (xmlNode* table : page.find("table", "students"))
-        for (xmlNode* body : parsed_page::children(table, "tbody"))
-            for (xmlNode* row : parsed_page::children(body, "tr")) {
-                std::vector<std::string> cells;
-                for (xmlNode* cell : parsed_page::children(row, "td"))
-                    cells.push_back(parsed_page::text_of(cell));
-                rows.push_back(cells);
-            }
-    return rows;
-}
 
 // The page of the fixture holds every word as text, and no markup but
 // its own.
@@ -696,21 +443,6 @@ TEST_P(rounded_figures, are_rounded_half_up_to_one_decimal)
 
 INSTANTIATE_TEST_SUITE_P(means, rounded_figures, testing::ValuesIn(roundings), case_name);
 
-// The lines of a text report from the one after `heading` up to the next
-// part, or to the students' table.
-std::string part_of(const std::string& report, const std::string& heading)
-{
-    const std::size_t start = report.find("\n" + heading + "\n");
-    if (start == std::string::npos)
-        return "no " + heading;
-    const std::size_t from = start + heading.size() + 2;
-    std::size_t to = report.size();
-    for (const char* next : {"\n\nRecord file: ", "\n\nAll files\n", "\n\nStudents:\n"})
-        if (const std::size_t at = report.find(next, from); at != std::string::npos)
-            to = std::min(to, at + 1); // with the part's last line end
-    return report.substr(from, to - from);
-}
-
 // Two classes and three (the third an empty file): each file's part is
 // its own report's, the part of all of them is the report of one file
 // that holds them all, the table is each file's table after the file's
@@ -797,7 +529,7 @@ const warning_case warning_cases[] = {
     {"one_number_two_pupils", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}, {"李娜", 5005, 60, "4a"}}),
      "C", "Student number 5005 has more than one first word: 王芳 (1 test), 李娜 (2 tests)"},
     {"one_number_two_pupils_in_chinese", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}}), "zh_CN.UTF-8",
-     "学号 5005 有不止一个第一个词：王芳（1 次测试），李娜（1 次测试）"},
+     "学号 5005 有不止一个姓名：王芳（1 次测试），李娜（1 次测试）"},
     {"a_file_of_the_old_text_mode_program", text_mode(file_of(old_records)), "C",
      "old.txt looks like a file of the old text-mode program: 2 records hold the bytes 0D 0A and 3 scores are "
      "outside 0-100, and its last 2 bytes are less than a record. To read it right, import it first: "
@@ -963,96 +695,6 @@ TEST_P(terminal_widths, chart_fills_the_terminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(columns, terminal_widths, testing::Values(50, 80, 132));
-
-// A real browser, headless: Debian's chromium. Returns its path, or
-// nothing when there is none.
-std::optional<std::string> find_browser()
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        for (const char* name : {"chromium", "chromium-browser"}) {
-            const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-            if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
-                return candidate.string();
-        }
-    return std::nullopt;
-}
-
-// Runs the browser on the page with one more switch, its standard output
-// into `out`, killing it after a minute. Returns whether it ended well.
-bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
-                 const std::string& out)
-{
-    std::vector<std::string> words = {browser, "--headless", "--disable-gpu", "--no-first-run",
-                                      "--disable-background-networking", "--disable-component-update",
-                                      "--disable-sync", "--user-data-dir=" + (folder / "profile").string(),
-                                      "--window-size=1000,1400", what,
-                                      "file://" + (folder / "report.html").string()};
-    if (geteuid() == 0)
-        words.insert(words.begin() + 1, "--no-sandbox"); // its sandbox refuses to run as root
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errors = open((folder / "browser.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (to < 0 || errors < 0 || nothing < 0)
-            _exit(126);
-        dup2(nothing, STDIN_FILENO);
-        dup2(to, STDOUT_FILENO);
-        dup2(errors, STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0)
-        return false;
-    for (int waited_ms = 0;; waited_ms += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (waited_ms > 60000) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        usleep(20000);
-    }
-}
-
-struct picture {
-    std::size_t pixels = 0;
-    std::size_t colours = 0;
-    std::size_t unlike_the_first = 0; // pixels of another colour than the top left one
-};
-
-std::optional<picture> look_at(const std::string& png)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, png.c_str()))
-        return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return std::nullopt;
-    picture seen;
-    std::set<std::uint32_t> colours;
-    const auto colour_at = [&rgb](std::size_t i) {
-        return static_cast<std::uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
-    };
-    seen.pixels = rgb.size() / 3;
-    for (std::size_t i = 0; i < seen.pixels; ++i) {
-        colours.insert(colour_at(i));
-        seen.unlike_the_first += colour_at(i) != colour_at(0);
-    }
-    seen.colours = colours.size();
-    return seen;
-}
 
 // The browser builds the page's table and chart, and draws them.
 TEST_F(reports, browser_shows_the_table_and_the_chart)
