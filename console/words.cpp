@@ -55,44 +55,63 @@ void code_point_to(text_encoding encoding, char32_t point, std::string& out)
 
 #else
 
-// One conversion descriptor for each direction and encoding, kept for the
-// run; iconv_open gives (iconv_t)-1 when it has none.
-bool convert(iconv_t cd, const char* in, std::size_t size, std::string& out)
-{
-    if (reinterpret_cast<std::intptr_t>(cd) == -1)
-        return false;
-    char buffer[8];
-    char* in_at = const_cast<char*>(in);
-    char* out_at = buffer;
-    std::size_t in_left = size;
-    std::size_t out_left = sizeof buffer;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
-        return false;
-    out.append(buffer, sizeof buffer - out_left);
-    return true;
-}
-
 const char* iconv_name(text_encoding encoding)
 {
     return encoding == text_encoding::gb18030 ? "GB18030" : "GBK";
 }
 
+// A conversion descriptor keeps state between calls and may never be used
+// by two threads at once, and the export converts words on several: so
+// each thread opens its own, kept for the thread's life. iconv_open gives
+// (iconv_t)-1 when the system has no such conversion.
+class conversion {
+public:
+    conversion(const char* to, const char* from) : descriptor(iconv_open(to, from)) {}
+    conversion(const conversion&) = delete;
+    conversion& operator=(const conversion&) = delete;
+    ~conversion()
+    {
+        if (opened())
+            iconv_close(descriptor);
+    }
+
+    bool run(const char* in, std::size_t size, std::string& out)
+    {
+        if (!opened())
+            return false;
+        char buffer[8];
+        char* in_at = const_cast<char*>(in);
+        char* out_at = buffer;
+        std::size_t in_left = size;
+        std::size_t out_left = sizeof buffer;
+        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(descriptor, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
+            return false;
+        out.append(buffer, sizeof buffer - out_left);
+        return true;
+    }
+
+private:
+    bool opened() const { return reinterpret_cast<std::intptr_t>(descriptor) != -1; }
+
+    iconv_t descriptor;
+};
+
 bool character_to_utf8(text_encoding encoding, const char* bytes, int size, std::string& out)
 {
-    static iconv_t from_gbk = iconv_open("UTF-8", iconv_name(text_encoding::gbk));
-    static iconv_t from_gb18030 = iconv_open("UTF-8", iconv_name(text_encoding::gb18030));
-    return convert(encoding == text_encoding::gb18030 ? from_gb18030 : from_gbk, bytes,
-                   static_cast<std::size_t>(size), out);
+    thread_local conversion from_gbk("UTF-8", iconv_name(text_encoding::gbk));
+    thread_local conversion from_gb18030("UTF-8", iconv_name(text_encoding::gb18030));
+    return (encoding == text_encoding::gb18030 ? from_gb18030 : from_gbk)
+        .run(bytes, static_cast<std::size_t>(size), out);
 }
 
 void code_point_to(text_encoding encoding, char32_t point, std::string& out)
 {
-    static iconv_t to_gbk = iconv_open(iconv_name(text_encoding::gbk), "UTF-8");
-    static iconv_t to_gb18030 = iconv_open(iconv_name(text_encoding::gb18030), "UTF-8");
+    thread_local conversion to_gbk(iconv_name(text_encoding::gbk), "UTF-8");
+    thread_local conversion to_gb18030(iconv_name(text_encoding::gb18030), "UTF-8");
     std::string utf8;
     append_utf8(utf8, point);
-    if (!convert(encoding == text_encoding::gb18030 ? to_gb18030 : to_gbk, utf8.data(), utf8.size(), out))
+    if (!(encoding == text_encoding::gb18030 ? to_gb18030 : to_gbk).run(utf8.data(), utf8.size(), out))
         out += '?';
 }
 

@@ -148,12 +148,12 @@ row row_of(const student_row& each)
 {
     const student_results& s = *each.student;
     return {s.latest < pass_score,
-            each.file ? shown_word(*each.file) : "",
+            each.file ? text_word(*each.file) : "",
             {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best), std::to_string(s.latest),
              one_decimal(s.total, static_cast<std::int64_t>(s.tests))},
             latest_rank(s),
-            shown_word(s.text1),
-            shown_word(s.text2)};
+            text_word(s.text1),
+            text_word(s.text2)};
 }
 
 void write_students(console_text& out, const report_data& report)
@@ -205,8 +205,8 @@ void write_head(console_text& out, const report_data& report, int)
 {
     out.line(out(label::class_report));
     if (!several_files(report))
-        out.figure_line(label::record_file, shown_word(report.files.front().name));
-    const std::vector<std::string> warnings = warnings_of(report);
+        out.figure_line(label::record_file, text_word(report.files.front().name));
+    const std::vector<std::string> warnings = warnings_of(report, text_word);
     if (warnings.empty())
         return;
     out.line();
@@ -220,14 +220,14 @@ void write_head(console_text& out, const report_data& report, int)
 void write_parts(console_text& out, const report_data& report, int columns)
 {
     if (!several_files(report)) {
-        if (!warnings_of(report).empty())
+        if (!warnings_of(report, text_word).empty())
             out.line();
         write_part(out, report.all, columns);
         return;
     }
     for (const file_results& file : report.files) {
         out.line();
-        out.figure_line(label::record_file, shown_word(file.name));
+        out.figure_line(label::record_file, text_word(file.name));
         write_part(out, file.results, columns);
     }
     out.line();
@@ -246,7 +246,7 @@ void write_history(console_text& out, const report_data& report, int)
     if (report.history == nullptr)
         return;
     std::string utf8;
-    report.history->write_text(utf8);
+    report.history->write_text(utf8, report.words);
     out.put(utf8);
 }
 

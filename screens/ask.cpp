@@ -14,14 +14,12 @@ namespace {
 
 // Reads one try. One that is not a 32-bit number is never right; its
 // word is kept as typed.
-answer_try read_answer()
+answer_try read_try()
 {
     std::string taken;
-    number_read answer = read_number_or_leave(&taken);
+    number_read answer = read_answer_or_leave(taken);
     if (answer.status == read_status::ok)
         return {answer.value, {}};
-    if (answer.status == read_status::not_a_number)
-        taken += drop_line_keeping_word();
     return {std::nullopt, taken};
 }
 
@@ -46,7 +44,7 @@ question_result ask(int first, int second, int operator_code)
     const auto shown = std::chrono::steady_clock::now();
     for (;;) {
         std::printf("%d%c%d=", first, result.operation, second);
-        result.tries.push_back(read_answer());
+        result.tries.push_back(read_try());
         const int wrong = static_cast<int>(result.tries.size()) - 1;
         if (result.tries.back().number == result.answer) {
             result.seconds = seconds_since(shown);

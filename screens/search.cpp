@@ -101,12 +101,12 @@ bool offer_records(record_reader& file, std::int32_t number)
 
 } // namespace
 
-void sda()
+void sda(const std::string& path)
 {
     clear_screen();
     set_colour(search_colours);
 
-    record_reader file;
+    record_reader file(path);
     if (!file.open()) {
         std::puts("can not open");
         return;

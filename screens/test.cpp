@@ -61,13 +61,13 @@ void show_rank(int total)
 
 } // namespace
 
-finished_test CS(int slot)
+finished_test CS(const std::string& path, int slot)
 {
     set_colour(test_colours);
     clear_screen();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    record_appender file;
+    record_appender file(path);
     if (!file.open()) {
         put_line(texts().cannot_open);
         std::exit(0);
@@ -101,8 +101,8 @@ finished_test CS(int slot)
     if (appended != append_result::written)
         put_line(texts().cannot_write);
     if (appended == append_result::kept_aside)
-        std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path().c_str(),
-                    kept_records_path().c_str(), record_file_path().c_str());
+        std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path(path).c_str(),
+                    kept_records_path(path).c_str(), path.c_str());
     std::putchar('\n');
     done.record = record;
     return done;

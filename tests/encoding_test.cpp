@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -204,5 +206,44 @@ INSTANTIATE_TEST_SUITE_P(
                     // GBK has no 𠀀.
                     gb18030_word_case{"report_in_gbk", {"--report"}, "zh_CN.GBK", " " + gbk("张") + "? "}),
     case_name);
+
+// A file of several chunks, exported by several workers at once, whose
+// words are GBK and GB18030 (four-byte characters too): every byte of the
+// CSV is the words in UTF-8, in the file's order. A conversion whose state
+// one worker spoils for another shows here as U+FFFD, a lost character or
+// a crash.
+TEST(words_in_export, of_many_chunks_are_every_byte_themselves)
+{
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"\xCD\xF5", "王"},
+        {gb18030_word, "张𠀀"},
+        {"\xC0\xEE\xC3\xF7", "李明"},
+        {"\x81\x30\x84\x36", "¥"},
+        {"\x90\x30\x81\x30\xB3\xC2", "𐀀陈"},
+        {"Wang\xCD\xF5", "Wang王"},
+        {"\xE3\x32\x9A\x35\xBE\xB2", "\U0010FFFF静"},
+    };
+    std::vector<stored_record> records;
+    std::string wanted = "first_word,number,second_word,score\r\n";
+    for (int i = 0; i < 23000; ++i) {
+        const auto& first = words[static_cast<std::size_t>(i) % words.size()];
+        const auto& second = words[static_cast<std::size_t>(i / 3) % words.size()];
+        records.push_back({first.first, i, i % 101, second.first});
+        wanted += first.second + "," + std::to_string(i) + "," + second.second + "," + std::to_string(i % 101)
+                  + "\r\n";
+    }
+    if (windows_program()) // the driver hands on each CR LF as LF
+        wanted = "\xEF\xBB\xBF" + std::regex_replace(wanted, std::regex("\r\n"), "\n");
+    scratch_dir folder;
+    folder.write("class.dat", file_of(records));
+    launch_options options;
+    options.arguments = {"-f", "class.dat", "--export"};
+    transcript run = run_piped(folder.path(), "", 60s, options);
+    ASSERT_TRUE(run.exit.exited && run.exit.code == 0) << describe(run.exit) << "\n" << run.err;
+    ASSERT_EQ(run.out.size(), wanted.size());
+    const auto differs = std::mismatch(run.out.begin(), run.out.end(), wanted.begin()).first;
+    const auto at = static_cast<std::size_t>(differs - run.out.begin());
+    EXPECT_EQ(at, run.out.size()) << "differs at: " << run.out.substr(at, 40) << "\nwanted: " << wanted.substr(at, 40);
+}
 
 } // namespace

@@ -36,6 +36,8 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "      --history=HISTORY, --history HISTORY\n"
                           "                        keep each test's questions and tries in HISTORY (CSV)\n"
                           "      --practice        practise the facts missed, from the --history file\n"
+                          "      --fluent-seconds=N, --fluent-seconds N\n"
+                          "                        fluent: right at once within N seconds (1 to 30; 3)\n"
                           "      --reset-colors    give the terminal its own colours back and exit\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
