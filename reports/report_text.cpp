@@ -100,8 +100,11 @@ void write_chart(console_text& out, const class_results& results, int columns)
 {
     const auto bands = bands_of(results);
     std::uint64_t most = 0;
-    for (const band& each : bands)
+    std::uint64_t all = 0;
+    for (const band& each : bands) {
         most = std::max(most, each.tests);
+        all += each.tests;
+    }
     constexpr std::size_t label_width = 9; // "  90-99  "
     const std::size_t room = static_cast<std::size_t>(std::max(columns, 1) - 1);
     const std::size_t used = label_width + 1 + std::to_string(most).size();
@@ -112,6 +115,12 @@ void write_chart(console_text& out, const class_results& results, int columns)
     for (const band& each : bands) {
         std::string name = each.from == each.to ? std::to_string(each.from)
                                                 : std::to_string(each.from) + "-" + std::to_string(each.to);
+        // A bar is a picture, which a screen reader can't read: the plain
+        // mode gives its figures.
+        if (plain_output()) {
+            out.line(right(name, 7) + "  " + out(label::band_of_all, {std::to_string(each.tests), std::to_string(all)}));
+            continue;
+        }
         // At least a sliver for a band that has tests.
         std::uint64_t eighths = most == 0 ? 0 : (each.tests * longest * 8 + most / 2) / most;
         if (each.tests != 0)
