@@ -12,6 +12,7 @@
 #include "files/csv_word.h"
 #include "history/history_time.h"
 #include "console/words.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ int history_sections::finish() const
     if (path_.empty())
         return 0;
     if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", path_.c_str(), reading_.failure.c_str());
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failure.c_str());
         return 1;
     }
     note_left_out(path_, reading_);

@@ -60,8 +60,8 @@ void write_progress(std::string& out, const history_results& results, language w
         return std::vector<std::string>{std::to_string(pupil.number), std::to_string(pupil.tests),
                                         std::to_string(pupil.first_score), std::to_string(pupil.latest_score),
                                         change_of(pupil.first_score, pupil.latest_score), date_of(pupil.first_day),
-                                        date_of(pupil.latest_day), shown_word(pupil.first_word),
-                                        shown_word(pupil.second_word)};
+                                        date_of(pupil.latest_day), text_word(pupil.first_word),
+                                        text_word(pupil.second_word)};
     });
     put_heading(out, label::progress, words);
     put_table(out, rows, "rrrrrllww", room, {0, 4, 0, 0, 1, 2, 0, 0, 3});
@@ -94,7 +94,7 @@ void write_needs_help(std::string& out, const history_results& results, language
             std::string lines;
             for (const std::string& reason : reasons)
                 lines += (lines.empty() ? "" : "\n") + reason;
-            rows.push_back({std::to_string(pupil.number), shown_word(pupil.first_word), shown_word(pupil.second_word),
+            rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word),
                             lines});
         }
     if (rows.size() == 1) {
@@ -121,7 +121,7 @@ void write_history_text(std::string& utf8, const history_results& results, const
                         std::size_t room)
 {
     utf8 += "\n";
-    for (const std::string& line : wrapped(text_of(label::history_file, words) + text_of(label::colon, words) + shown_word(path), room))
+    for (const std::string& line : wrapped(text_of(label::history_file, words) + text_of(label::colon, words) + text_word(path), room))
         utf8 += line + "\n";
     if (results.tests == 0) {
         utf8 += text_of(label::no_history_tests, words) + "\n";

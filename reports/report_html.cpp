@@ -208,7 +208,7 @@ void write_head(std::string& page, const page_text& say, const report_data& repo
     if (!several_files(report))
         page += "<p class=\"file\">" + say(label::record_file) + say(label::colon)
                 + escaped(shown_word(report.files.front().name)) + "</p>\n";
-    const std::vector<std::string> warnings = warnings_of(report);
+    const std::vector<std::string> warnings = warnings_of(report, shown_word);
     if (warnings.empty())
         return;
     page += "<h2>" + say(label::warnings) + "</h2>\n<ul class=\"warnings\">\n";

@@ -11,6 +11,7 @@
 #include "records/record_file.h"
 #include "files/side_by_side.h"
 #include "records/student.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -135,10 +136,10 @@ std::vector<student_results> by_number(std::unordered_map<std::int32_t, student_
 
 } // namespace
 
-reading read_class_results(class_results& results)
+reading read_class_results(const std::string& path, class_results& results)
 {
     std::vector<gathered> parts(cores_for_work());
-    reading outcome = read_record_chunks(
+    reading outcome = read_record_chunks(path,
         [&parts](std::size_t worker, std::span<const unsigned char> records, std::uint64_t first) {
             for (std::size_t at = 0; at < records.size(); at += record_size)
                 add_record(parts[worker], records.data() + at, first + at / record_size);
@@ -188,7 +189,8 @@ int finish_report(const reading& outcome, bool written)
 {
     written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
     const int output_error = errno; // what the failed write left, for the message
-    const char* file = record_file_path().c_str();
+    const std::string file_shown = visible(outcome.file);
+    const char* file = file_shown.c_str();
     if (!outcome.ok) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", file, outcome.failure.c_str());
         return 1;
