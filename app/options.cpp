@@ -72,6 +72,8 @@ constexpr known_option known_options[] = {
          chosen.fluent_seconds = fluent_seconds_of(value);
          chosen.fluent_seconds_given = value;
      }},
+    {'\0', argument::none, "plain", "", "lines only, for screen readers and braille displays",
+     [](options& chosen, std::string_view) { chosen.plain = true; }},
     {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",

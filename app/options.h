@@ -28,6 +28,7 @@ struct options {
     std::string history_file; // --history=FILE; empty: no history
     int fluent_seconds = default_fluent_seconds; // --fluent-seconds=N; 0 when N was refused
     std::string fluent_seconds_given;
+    bool plain = false;       // --plain: lines only, for a screen reader
 };
 
 struct parsed_options {

@@ -29,6 +29,7 @@ struct console_texts {
     const char* practice_fluent;
     const char* practice_of;
     const char* practice_facts;
+    const char* press_a_key; // the plain mode's line before a key wait
 };
 
 // The set of the encoding chosen at start (console_encoding()).

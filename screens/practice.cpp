@@ -28,6 +28,7 @@
 #include "console/input.h"
 #include "console/terminal.h"
 #include "console/texts.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool history_writable(const std::string& path)
     }
     if (errno == ENOENT)
         return true;
-    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", path.c_str(),
+    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", visible(path).c_str(),
                  why.empty() ? std::strerror(errno) : why.c_str());
     return false;
 }

@@ -38,6 +38,7 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "      --practice        practise the facts due, as the --history file says\n"
                           "      --fluent-seconds=N, --fluent-seconds N\n"
                           "                        fluent: right at once within N seconds (1 to 30; 3)\n"
+                          "      --plain           lines only, for screen readers and braille displays\n"
                           "      --reset-colors    give the terminal its own colours back and exit\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";
