@@ -10,6 +10,7 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/words.h"
+#include "reports/rows_in_order.h"
 
 namespace {
 
@@ -20,9 +21,26 @@ public:
     console_text(text_encoding console, language words) : encoding_(console), words_(words) {}
 
     void line(const std::string& utf8 = "") { put(utf8 + '\n'); }
-    void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
+    void put(const std::string& utf8)
+    {
+        text_ += encoded(utf8);
+        // The report is written as it is made, not held whole.
+        if (text_.size() >= 1 << 16)
+            write();
+    }
+    // A text in the console's encoding already, written after what came before.
+    void put_encoded(const std::string& text)
+    {
+        write();
+        put_text(text);
+    }
+    std::string encoded(const std::string& utf8) const { return utf8_as(encoding_, utf8); }
     bool blocks() const { return encoding_ == text_encoding::utf8; }
-    void write() const { put_text(text_); }
+    void write()
+    {
+        put_text(text_);
+        text_.clear();
+    }
 
     std::string operator()(label which, std::initializer_list<std::string_view> values = {}) const
     {
@@ -156,46 +174,133 @@ row row_of(const student_row& each)
             shown_word(s.text2)};
 }
 
+// How wide each column is, and whether any row is marked.
+struct column_widths {
+    std::array<std::size_t, 5> figures{};
+    std::size_t file = 0;
+    std::size_t rank = 0;
+    std::size_t word = 0;
+    bool any_below = false;
+};
+
+// A word wider than this only pushes its own row's second word along.
+constexpr std::size_t widest_column = 30;
+
+void widen(column_widths& widths, const column_widths& row)
+{
+    for (std::size_t i = 0; i < widths.figures.size(); ++i)
+        widths.figures[i] = std::max(widths.figures[i], row.figures[i]);
+    widths.file = std::min(widest_column, std::max(widths.file, row.file));
+    widths.rank = std::max(widths.rank, row.rank);
+    widths.word = std::min(widest_column, std::max(widths.word, row.word));
+    widths.any_below = widths.any_below || row.any_below;
+}
+
+column_widths widths_of(const row& each)
+{
+    column_widths widths;
+    for (std::size_t i = 0; i < widths.figures.size(); ++i)
+        widths.figures[i] = display_width(each.figures[i]);
+    widths.file = display_width(each.file);
+    widths.rank = display_width(each.rank);
+    widths.word = display_width(each.text1);
+    widths.any_below = each.below_pass;
+    return widths;
+}
+
+// The widths of a student's row, without making the text2 cell, which
+// sets none; figures are digits, as wide as long.
+column_widths widths_of(const student_row& each)
+{
+    const student_results& s = *each.student;
+    column_widths widths;
+    widths.figures = {std::to_string(s.number).size(), std::to_string(s.tests).size(), std::to_string(s.best).size(),
+                      std::to_string(s.latest).size(),
+                      one_decimal(s.total, static_cast<std::int64_t>(s.tests)).size()};
+    widths.file = each.file ? display_width(shown_word(*each.file)) : 0;
+    widths.rank = display_width(latest_rank(s));
+    widths.word = display_width(shown_word(s.text1));
+    widths.any_below = s.latest < pass_score;
+    return widths;
+}
+
+// The widths of the heading's row and the students', measured on several
+// cores, as a district's report has a million rows.
+column_widths widths_of(const row& heading, const std::vector<student_row>& students)
+{
+    std::vector<column_widths> parts(parts_to_measure(students.size()));
+    measure_rows(students.size(), [&](std::size_t from, std::size_t to, std::size_t worker) {
+        for (std::size_t i = from; i < to; ++i)
+            widen(parts[worker], widths_of(students[i]));
+    });
+    column_widths widths = widths_of(heading);
+    for (const column_widths& part : parts)
+        widen(widths, part);
+    return widths;
+}
+
+void pad(std::string& line, std::size_t shown, std::size_t width)
+{
+    if (width > shown)
+        line.append(width - shown, ' ');
+}
+
+// Appends a row's line, without its end, to `line`.
+void append_line(std::string& line, const row& each, const column_widths& widths, bool several)
+{
+    line += each.below_pass ? "*" : " ";
+    if (several) {
+        line += ' ';
+        line += each.file;
+        pad(line, display_width(each.file), widths.file);
+        line += ' ';
+    }
+    for (std::size_t i = 0; i < widths.figures.size(); ++i) {
+        line += "  ";
+        pad(line, display_width(each.figures[i]), widths.figures[i]);
+        line += each.figures[i];
+    }
+    line += "  ";
+    line += each.rank;
+    pad(line, display_width(each.rank), widths.rank);
+    line += "  ";
+    line += each.text1;
+    pad(line, display_width(each.text1), widths.word);
+    line += "  ";
+    line += each.text2;
+}
+
 void write_students(console_text& out, const report_data& report)
 {
-    std::vector<row> rows = {{false,
-                              several_files(report) ? out(label::file) : "",
-                              {out(label::number), out(label::tests_column), out(label::best), out(label::latest),
-                               out(label::mean)},
-                              out(label::rank),
-                              out(label::first_word),
-                              out(label::second_word)}};
+    const bool several = several_files(report);
+    const row heading = {false,
+                         several ? out(label::file) : "",
+                         {out(label::number), out(label::tests_column), out(label::best), out(label::latest),
+                          out(label::mean)},
+                         out(label::rank),
+                         out(label::first_word),
+                         out(label::second_word)};
     const std::vector<student_row> students = student_rows_of(report);
-    rows.reserve(students.size() + 1);
-    std::ranges::transform(students, std::back_inserter(rows), row_of);
-
-    // A word wider than this only pushes its own row's second word along.
-    constexpr std::size_t widest_column = 30;
-    std::array<std::size_t, 5> widths{};
-    std::size_t file_width = 0;
-    std::size_t rank_width = 0;
-    std::size_t word_width = 0;
-    bool any_below = false;
-    for (const row& each : rows) {
-        for (std::size_t i = 0; i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], display_width(each.figures[i]));
-        file_width = std::min(widest_column, std::max(file_width, display_width(each.file)));
-        rank_width = std::max(rank_width, display_width(each.rank));
-        word_width = std::min(widest_column, std::max(word_width, display_width(each.text1)));
-        any_below = any_below || each.below_pass;
-    }
+    const column_widths widths = widths_of(heading, students);
 
     out.line();
     out.heading(label::students_heading);
-    for (const row& each : rows) {
-        std::string line = each.below_pass ? "*" : " ";
-        if (several_files(report))
-            line += " " + left(each.file, file_width) + " ";
-        for (std::size_t i = 0; i < widths.size(); ++i)
-            line += "  " + right(each.figures[i], widths[i]);
-        out.line(line + "  " + left(each.rank, rank_width) + "  " + left(each.text1, word_width) + "  " + each.text2);
-    }
-    if (any_below) {
+    std::string line;
+    append_line(line, heading, widths, several);
+    out.line(line);
+    write_rows_in_order(
+        students.size(),
+        [&](std::size_t from, std::size_t to, std::string& text) {
+            std::string utf8;
+            for (std::size_t i = from; i < to; ++i)
+            {
+                append_line(utf8, row_of(students[i]), widths, several);
+                utf8 += '\n';
+            }
+            text = out.encoded(utf8);
+        },
+        [&out](const std::string& text) { out.put_encoded(text); });
+    if (widths.any_below) {
         out.line();
         out.line(out(label::below_pass));
     }
