@@ -12,6 +12,7 @@
 #include "history/history_time.h"
 #include "files/checked_open.h"
 #include "console/words.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -106,6 +107,6 @@ bool keep_in_history(const std::string& path, const history_entry& entry)
     std::string why;
     if (append_history(path, history_rows(entry, std::time(nullptr)), why))
         return true;
-    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", visible(path).c_str(), why.c_str());
     return false;
 }

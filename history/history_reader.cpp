@@ -17,6 +17,7 @@
 #include "history/history_file.h"
 #include "files/checked_open.h"
 #include "files/side_by_side.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -303,10 +304,11 @@ history_reading read_history(const std::string& path, const std::function<void(c
 
 void note_left_out(const std::string& path, const history_reading& reading)
 {
+    const std::string shown = visible(path);
     if (reading.torn_tail)
-        std::fprintf(stderr, "sumdrill: %s: the last line has no line end and was left out\n", path.c_str());
+        std::fprintf(stderr, "sumdrill: %s: the last line has no line end and was left out\n", shown.c_str());
     if (reading.left_out != 0)
-        std::fprintf(stderr, "sumdrill: %s: %llu line%s that %s no history row left out\n", path.c_str(),
+        std::fprintf(stderr, "sumdrill: %s: %llu line%s that %s no history row left out\n", shown.c_str(),
                      static_cast<unsigned long long>(reading.left_out), reading.left_out == 1 ? "" : "s",
                      reading.left_out == 1 ? "is" : "are");
 }

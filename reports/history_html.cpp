@@ -20,23 +20,42 @@ std::string text_cell(const std::string& text)
     return "<td>" + escaped(text) + "</td>";
 }
 
-// A table's head: a name that starts with '#' heads a column of figures.
-std::string table_start(std::initializer_list<const char*> names)
+// A column's name in the teacher's language, and whether it heads figures.
+struct column {
+    label name;
+    bool figures = false;
+};
+
+// A column's heading: "First score".
+std::string heading_of(label name, language words)
+{
+    std::string text = escaped(text_of(name, words));
+    if (words == language::english && !text.empty())
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string table_start(language words, std::initializer_list<column> columns)
 {
     std::string head = "<table class=\"students\">\n<thead><tr>";
-    for (std::string_view name : names)
-        head += name.front() == '#' ? "<th class=\"n\">" + std::string(name.substr(1)) + "</th>"
-                                    : "<th>" + std::string(name) + "</th>";
+    for (const column& each : columns)
+        head += (each.figures ? "<th class=\"n\">" : "<th>") + heading_of(each.name, words) + "</th>";
     return head + "</tr></thead>\n<tbody>\n";
+}
+
+std::string section_heading(label name, language words)
+{
+    return "<h2>" + escaped(text_of(name, words)) + "</h2>\n";
 }
 
 constexpr std::string_view table_end = "</tbody>\n</table>\n";
 
-void write_progress(std::string& page, const history_results& results)
+void write_progress(std::string& page, const history_results& results, language words)
 {
-    page += "<h2>Progress</h2>\n";
-    page += table_start({"#Number", "#Tests", "#First score", "#Latest score", "#Change", "First", "Latest",
-                         "First word", "Second word"});
+    page += section_heading(label::progress, words);
+    page += table_start(words, {{label::number, true}, {label::tests_column, true}, {label::first_score, true},
+                                {label::latest_score, true}, {label::change, true}, {label::first_day},
+                                {label::latest_day}, {label::first_word}, {label::second_word}});
     for (const pupil_progress& pupil : results.pupils) {
         const int change = pupil.latest_score - pupil.first_score;
         page += "<tr>" + number_cell(std::to_string(pupil.number)) + number_cell(std::to_string(pupil.tests))
@@ -48,33 +67,33 @@ void write_progress(std::string& page, const history_results& results)
     page += table_end;
 }
 
-void write_most_missed(std::string& page, const history_results& results)
+void write_most_missed(std::string& page, const history_results& results, language words)
 {
-    page += "<h2>Most missed</h2>\n";
+    page += section_heading(label::most_missed, words);
     if (results.most_missed.empty()) {
-        page += "<p>None: every fact asked was right at the first try.</p>\n";
+        page += "<p>" + escaped(text_of(label::none_missed, words)) + "</p>\n";
         return;
     }
-    page += table_start({"Fact", "#Asked", "#Missed", "#Mean seconds"});
+    page += table_start(words, {{label::fact}, {label::asked, true}, {label::missed, true}, {label::mean_seconds, true}});
     for (const fact_tally& fact : results.most_missed)
         page += "<tr>" + text_cell(fact_text(fact)) + number_cell(std::to_string(fact.asked))
                 + number_cell(share_missed(fact)) + number_cell(mean_seconds(fact)) + "</tr>\n";
     page += table_end;
 }
 
-void write_needs_help(std::string& page, const history_results& results)
+void write_needs_help(std::string& page, const history_results& results, language words)
 {
-    page += "<h2>Needs help</h2>\n";
+    page += section_heading(label::needs_help, words);
     std::string rows;
     for (const pupil_progress& pupil : results.pupils)
-        if (std::string reasons = help_reasons(pupil, results.newest_utc); !reasons.empty())
+        if (std::string reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty())
             rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
                     + word_cell(shown_word(pupil.second_word)) + text_cell(reasons) + "</tr>\n";
     if (rows.empty()) {
-        page += "<p>None.</p>\n";
+        page += "<p>" + escaped(text_of(label::none, words)) + "</p>\n";
         return;
     }
-    page += table_start({"#Number", "First word", "Second word", "Reason"}) + rows;
+    page += table_start(words, {{label::number, true}, {label::first_word}, {label::second_word}, {label::reason}}) + rows;
     page += table_end;
 }
 
@@ -89,7 +108,7 @@ constexpr int plot_top = 20;
 constexpr int plot_bottom = 220;
 constexpr std::size_t labels_at_most = 8;
 
-void write_chart(std::string& page, const history_results& results)
+void write_chart(std::string& page, const history_results& results, language words)
 {
     const std::size_t count = results.weeks.size();
     const std::int64_t first = results.weeks.front().monday;
@@ -103,7 +122,8 @@ void write_chart(std::string& page, const history_results& results)
         return plot_bottom - static_cast<int>(std::lround(clamped * (plot_bottom - plot_top) / 100.0));
     };
     page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
-            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"Mean score by week\">\n";
+            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\""
+            + escaped(text_of(label::week_chart, words)) + "\">\n";
     for (int score : {0, 50, 100})
         page += "<text x=\"" + std::to_string(plot_left - 6) + "\" y=\"" + std::to_string(y_of(score) + 4)
                 + "\" text-anchor=\"end\">" + std::to_string(score) + "</text>\n";
@@ -130,11 +150,11 @@ void write_chart(std::string& page, const history_results& results)
     page += "</svg>\n";
 }
 
-void write_by_week(std::string& page, const history_results& results)
+void write_by_week(std::string& page, const history_results& results, language words)
 {
-    page += "<h2>By week</h2>\n";
-    write_chart(page, results);
-    page += table_start({"Week", "#Tests", "#Mean score"});
+    page += section_heading(label::by_week, words);
+    write_chart(page, results, words);
+    page += table_start(words, {{label::week}, {label::tests_column, true}, {label::mean_score_column, true}});
     for (const week_tally& week : results.weeks)
         page += "<tr>" + text_cell(iso_week_of(week.monday)) + number_cell(std::to_string(week.tests))
                 + number_cell(week_mean(week)) + "</tr>\n";
@@ -143,15 +163,16 @@ void write_by_week(std::string& page, const history_results& results)
 
 } // namespace
 
-void write_history_html(std::string& page, const history_results& results, const std::string& path)
+void write_history_html(std::string& page, const history_results& results, const std::string& path, language words)
 {
-    page += "<p class=\"file\">History file: " + escaped(shown_word(path)) + "</p>\n";
+    page += "<p class=\"file\">" + escaped(text_of(label::history_file, words) + text_of(label::colon, words))
+            + escaped(shown_word(path)) + "</p>\n";
     if (results.tests == 0) {
-        page += "<p>No tests in the history.</p>\n";
+        page += "<p>" + escaped(text_of(label::no_history_tests, words)) + "</p>\n";
         return;
     }
-    write_progress(page, results);
-    write_most_missed(page, results);
-    write_needs_help(page, results);
-    write_by_week(page, results);
+    write_progress(page, results, words);
+    write_most_missed(page, results, words);
+    write_needs_help(page, results, words);
+    write_by_week(page, results, words);
 }

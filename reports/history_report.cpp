@@ -12,6 +12,7 @@
 #include "files/csv_word.h"
 #include "history/history_time.h"
 #include "console/words.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -160,19 +161,22 @@ history_reading gather_history(const std::string& path, history_results& results
     return reading;
 }
 
-std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc)
+std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words)
 {
     std::string reasons;
-    auto add = [&reasons](const std::string& reason) { reasons += (reasons.empty() ? "" : "; ") + reason; };
+    auto add = [&reasons, words](const std::string& reason) {
+        reasons += (reasons.empty() ? "" : text_of(label::reason_separator, words)) + reason;
+    };
     if (pupil.latest_score < help_below_score)
-        add("latest score " + std::to_string(pupil.latest_score) + ", below " + std::to_string(help_below_score));
+        add(text_of(label::reason_below_pass, words,
+                    {std::to_string(pupil.latest_score), std::to_string(help_below_score)}));
     if (pupil.best_score - pupil.latest_score >= help_below_best)
-        add("latest score " + std::to_string(pupil.best_score - pupil.latest_score) + " below the best, "
-            + std::to_string(pupil.best_score));
+        add(text_of(label::reason_below_best, words,
+                    {std::to_string(pupil.best_score - pupil.latest_score), std::to_string(pupil.best_score)}));
     constexpr std::int64_t seconds_a_day = 86400;
     const std::int64_t days = (newest_utc - pupil.latest_utc) / seconds_a_day;
     if (days >= help_after_days)
-        add("no test for " + std::to_string(days) + " days");
+        add(count_of(label::reason_no_test, words, static_cast<std::uint64_t>(days)));
     return reasons;
 }
 
@@ -202,16 +206,16 @@ void history_sections::gather()
         reading_ = gather_history(path_, results_);
 }
 
-void history_sections::write_text(std::string& utf8) const
+void history_sections::write_text(std::string& utf8, language words) const
 {
     if (!path_.empty() && reading_.ok)
-        write_history_text(utf8, results_, path_);
+        write_history_text(utf8, results_, path_, words);
 }
 
-void history_sections::write_html(std::string& page) const
+void history_sections::write_html(std::string& page, language words) const
 {
     if (!path_.empty() && reading_.ok)
-        write_history_html(page, results_, path_);
+        write_history_html(page, results_, path_, words);
 }
 
 int history_sections::finish() const
@@ -219,7 +223,7 @@ int history_sections::finish() const
     if (path_.empty())
         return 0;
     if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", path_.c_str(), reading_.failure.c_str());
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failure.c_str());
         return 1;
     }
     note_left_out(path_, reading_);

@@ -36,29 +36,47 @@ std::string change_of(int from, int to)
     return (to > from ? "+" : "") + std::to_string(to - from);
 }
 
-void write_progress(std::string& out, const history_results& results)
+// The words of a table's head, in the teacher's language.
+std::vector<std::string> head_of(language words, std::initializer_list<label> names)
+{
+    std::vector<std::string> head;
+    for (label name : names)
+        head.push_back(text_of(name, words));
+    return head;
+}
+
+// "Progress:", on a line of its own after an empty one.
+void put_heading(std::string& out, label which, language words)
+{
+    const std::string colon = text_of(label::colon, words);
+    out += "\n" + text_of(which, words) + colon.substr(0, colon.find(' ')) + "\n";
+}
+
+void write_progress(std::string& out, const history_results& results, language words)
 {
     std::vector<std::vector<std::string>> rows = {
-        {"number", "tests", "first score", "latest score", "change", "first", "latest", "first word", "second word"}};
+        head_of(words, {label::number, label::tests_column, label::first_score, label::latest_score, label::change,
+                        label::first_day, label::latest_day, label::first_word, label::second_word})};
     std::ranges::transform(results.pupils, std::back_inserter(rows), [](const pupil_progress& pupil) {
         return std::vector<std::string>{std::to_string(pupil.number), std::to_string(pupil.tests),
                                         std::to_string(pupil.first_score), std::to_string(pupil.latest_score),
                                         change_of(pupil.first_score, pupil.latest_score), date_of(pupil.first_day),
-                                        date_of(pupil.latest_day), shown_word(pupil.first_word),
-                                        shown_word(pupil.second_word)};
+                                        date_of(pupil.latest_day), text_word(pupil.first_word),
+                                        text_word(pupil.second_word)};
     });
-    out += "\nProgress:\n";
+    put_heading(out, label::progress, words);
     put_table(out, rows, "rrrrrllll");
 }
 
-void write_most_missed(std::string& out, const history_results& results)
+void write_most_missed(std::string& out, const history_results& results, language words)
 {
-    out += "\nMost missed:\n";
+    put_heading(out, label::most_missed, words);
     if (results.most_missed.empty()) {
-        out += "  None: every fact asked was right at the first try.\n";
+        out += "  " + text_of(label::none_missed, words) + "\n";
         return;
     }
-    std::vector<std::vector<std::string>> rows = {{"fact", "asked", "missed", "mean seconds"}};
+    std::vector<std::vector<std::string>> rows = {
+        head_of(words, {label::fact, label::asked, label::missed, label::mean_seconds})};
     std::ranges::transform(results.most_missed, std::back_inserter(rows), [](const fact_tally& fact) {
         return std::vector<std::string>{fact_text(fact), std::to_string(fact.asked), share_missed(fact),
                                         mean_seconds(fact)};
@@ -66,42 +84,44 @@ void write_most_missed(std::string& out, const history_results& results)
     put_table(out, rows, "lrrr");
 }
 
-void write_needs_help(std::string& out, const history_results& results)
+void write_needs_help(std::string& out, const history_results& results, language words)
 {
-    out += "\nNeeds help:\n";
-    std::vector<std::vector<std::string>> rows = {{"number", "first word", "second word", "reason"}};
+    put_heading(out, label::needs_help, words);
+    std::vector<std::vector<std::string>> rows = {
+        head_of(words, {label::number, label::first_word, label::second_word, label::reason})};
     for (const pupil_progress& pupil : results.pupils)
-        if (std::string reasons = help_reasons(pupil, results.newest_utc); !reasons.empty())
-            rows.push_back({std::to_string(pupil.number), shown_word(pupil.first_word), shown_word(pupil.second_word),
+        if (std::string reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty())
+            rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word),
                             reasons});
     if (rows.size() == 1) {
-        out += "  None.\n";
+        out += "  " + text_of(label::none, words) + "\n";
         return;
     }
     put_table(out, rows, "rlll");
 }
 
-void write_by_week(std::string& out, const history_results& results)
+void write_by_week(std::string& out, const history_results& results, language words)
 {
-    std::vector<std::vector<std::string>> rows = {{"week", "tests", "mean score"}};
+    std::vector<std::vector<std::string>> rows = {
+        head_of(words, {label::week, label::tests_column, label::mean_score_column})};
     std::ranges::transform(results.weeks, std::back_inserter(rows), [](const week_tally& week) {
         return std::vector<std::string>{iso_week_of(week.monday), std::to_string(week.tests), week_mean(week)};
     });
-    out += "\nBy week:\n";
+    put_heading(out, label::by_week, words);
     put_table(out, rows, "lrr");
 }
 
 } // namespace
 
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path)
+void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words)
 {
-    utf8 += "\nHistory file: " + shown_word(path) + "\n";
+    utf8 += "\n" + text_of(label::history_file, words) + text_of(label::colon, words) + text_word(path) + "\n";
     if (results.tests == 0) {
-        utf8 += "No tests in the history.\n";
+        utf8 += text_of(label::no_history_tests, words) + "\n";
         return;
     }
-    write_progress(utf8, results);
-    write_most_missed(utf8, results);
-    write_needs_help(utf8, results);
-    write_by_week(utf8, results);
+    write_progress(utf8, results, words);
+    write_most_missed(utf8, results, words);
+    write_needs_help(utf8, results, words);
+    write_by_week(utf8, results, words);
 }

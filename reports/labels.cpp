@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -10,6 +13,7 @@ struct both {
     label which;
     std::string_view english;
     std::string_view chinese;
+    std::string_view english_one = {}; // a count's singular, where it has one
 };
 
 // Every label, in the order of the enum (checked below).
@@ -28,6 +32,7 @@ constexpr both labels[] = {
     {label::outside_left_out, " (left out of the figures, ranks and chart)", "（不计入统计、等级和图表）"},
     {label::ranks, "Ranks", "等级"},
     {label::scores, "Scores", "成绩分布"},
+    {label::band_of_all, "{} of {}", "{} 次，共 {} 次"},
     {label::students_heading, "Students", "学生"},
     {label::chart_title, "Tests by band of scores", "各分数段的测试次数"},
     {label::number, "number", "学号"},
@@ -37,21 +42,46 @@ constexpr both labels[] = {
     {label::mean, "mean", "平均"},
     {label::rank, "rank", "等级"},
     {label::file, "file", "文件"},
-    {label::first_word, "first word", "第一个词"},
-    {label::second_word, "second word", "第二个词"},
+    {label::first_word, "first word", "姓名"},
+    {label::second_word, "second word", "班级"},
     {label::below_pass, "* latest score below 60", "* 最近一次成绩低于60分"},
     {label::warnings, "Warnings", "注意"},
-    {label::several_words, "Student number {} has more than one first word: {}",
-     "学号 {} 有不止一个第一个词：{}"},
+    {label::several_words, "Student number {} has more than one first word: {}", "学号 {} 有不止一个姓名：{}"},
     {label::word_one_test, "{} (1 test)", "{}（1 次测试）"},
     {label::word_tests, "{} ({} tests)", "{}（{} 次测试）"},
-    {label::old_file, "{} looks like a file of the old text-mode program: {} records hold the bytes 0D 0A and {} "
-                      "scores are outside 0-100",
-     "{} 像是旧版程序以文本方式写的文件：{} 条记录含有字节 0D 0A，{} 个成绩超出0-100"},
-    {label::old_file_tail, ", and its last {} bytes are less than a record", "，最后 {} 个字节不足一条记录"},
+    {label::old_file, "{} looks like a file of the old text-mode program: {} and {}", "{} 像是旧版程序以文本方式写的文件：{}，{}"},
+    {label::old_file_records, "{} records hold the bytes 0D 0A", "{} 条记录含有字节 0D 0A", "{} record holds the bytes 0D 0A"},
+    {label::old_file_scores, "{} scores are outside 0-100", "{} 个成绩超出0-100", "{} score is outside 0-100"},
+    {label::old_file_tail, ", and its last {} bytes are less than a record", "，最后 {} 个字节不足一条记录",
+     ", and its last {} byte is less than a record"},
     {label::old_file_import, ". To read it right, import it first: {}", "。请先导入再看：{}"},
     {label::colon, ": ", "："},
     {label::list_separator, ", ", "，"},
+    {label::history_file, "History file", "历史文件"},
+    {label::no_history_tests, "No tests in the history.", "历史中没有测试。"},
+    {label::progress, "Progress", "进步情况"},
+    {label::most_missed, "Most missed", "最常答错的题"},
+    {label::needs_help, "Needs help", "需要帮助"},
+    {label::by_week, "By week", "每周成绩"},
+    {label::first_score, "first score", "首次成绩"},
+    {label::latest_score, "latest score", "最近成绩"},
+    {label::change, "change", "变化"},
+    {label::first_day, "first", "首次日期"},
+    {label::latest_day, "latest", "最近日期"},
+    {label::fact, "fact", "题目"},
+    {label::asked, "asked", "出题次数"},
+    {label::missed, "missed", "答错比例"},
+    {label::mean_seconds, "mean seconds", "平均秒数"},
+    {label::reason, "reason", "原因"},
+    {label::week, "week", "周"},
+    {label::mean_score_column, "mean score", "平均分"},
+    {label::none_missed, "None: every fact asked was right at the first try.", "无：每道题第一次都答对了。"},
+    {label::none, "None.", "无。"},
+    {label::week_chart, "Mean score by week", "每周平均分"},
+    {label::reason_below_pass, "latest score {}, below {}", "最近成绩 {}，低于 {} 分"},
+    {label::reason_below_best, "latest score {} below the best, {}", "最近成绩比最高成绩低 {} 分（最高 {}）"},
+    {label::reason_no_test, "no test for {} days", "{} 天没有测试", "no test for {} day"},
+    {label::reason_separator, "; ", "；"},
 };
 
 constexpr bool in_order()
@@ -61,7 +91,7 @@ constexpr bool in_order()
             return false;
     return true;
 }
-static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::list_separator) + 1);
+static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::reason_separator) + 1);
 
 } // namespace
 
@@ -75,19 +105,47 @@ language language_of_messages()
     return language::english;
 }
 
-std::string text_of(label which, language in, std::initializer_list<std::string_view> values)
+namespace {
+
+std::string filled(std::string_view text, std::span<const std::string_view> values)
 {
-    const both& entry = labels[static_cast<std::size_t>(which)];
-    const std::string_view text = in == language::chinese ? entry.chinese : entry.english;
-    std::string filled;
-    const std::string_view* value = values.begin();
+    std::string out;
+    auto value = values.begin();
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text.compare(at, 2, "{}") == 0 && value != values.end()) {
-            filled += *value++;
+            out += *value++;
             ++at;
         } else {
-            filled += text[at];
+            out += text[at];
         }
     }
-    return filled;
+    return out;
+}
+
+std::string_view words_of(label which, language in, bool one)
+{
+    const both& entry = labels[static_cast<std::size_t>(which)];
+    if (in == language::chinese)
+        return entry.chinese;
+    return one && !entry.english_one.empty() ? entry.english_one : entry.english;
+}
+
+} // namespace
+
+std::string text_of(label which, language in, std::initializer_list<std::string_view> values)
+{
+    return filled(words_of(which, in, false), values);
+}
+
+std::string count_of(label which, language in, std::uint64_t count, std::initializer_list<std::string_view> values)
+{
+    const std::string number = std::to_string(count);
+    std::vector<std::string_view> all{number};
+    all.insert(all.end(), values.begin(), values.end());
+    return filled(words_of(which, in, count == 1), all);
+}
+
+std::size_t label_count()
+{
+    return std::size(labels);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@ enum class label {
     outside_left_out,
     ranks,
     scores,
+    band_of_all, // a band's tests of all, in the plain mode's chart
     students_heading,
     chart_title,
     number,
@@ -48,11 +51,45 @@ enum class label {
     word_one_test,
     word_tests,
     old_file,
+    old_file_records,
+    old_file_scores,
     old_file_tail,
     old_file_import,
     colon,
     list_separator,
+    history_file,
+    no_history_tests,
+    progress,
+    most_missed,
+    needs_help,
+    by_week,
+    first_score,
+    latest_score,
+    change,
+    first_day,
+    latest_day,
+    fact,
+    asked,
+    missed,
+    mean_seconds,
+    reason,
+    week,
+    mean_score_column,
+    none_missed,
+    none,
+    week_chart,
+    reason_below_pass,
+    reason_below_best,
+    reason_no_test,
+    reason_separator,
 };
 
 // The label in UTF-8; each "{}" in it stands for one of `values`, in order.
 std::string text_of(label which, language in, std::initializer_list<std::string_view> values = {});
+
+// The label of a count, `count` its first value: in English its singular
+// form when the count is one ("1 record holds"), else its plural.
+std::string count_of(label which, language in, std::uint64_t count, std::initializer_list<std::string_view> values = {});
+
+// Every label, in the order of the enum: for the tests of the table.
+std::size_t label_count();

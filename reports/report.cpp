@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "console/visible.h"
 #include "console/words.h"
 #include "records/record_file.h"
 #include "reports/report_parts.h"
@@ -59,6 +60,11 @@ std::string shown_word(std::string_view stored)
     return shown;
 }
 
+std::string text_word(std::string_view stored)
+{
+    return visible(word_as_utf8(stored), text_encoding::utf8);
+}
+
 std::vector<student_row> student_rows_of(const report_data& report)
 {
     std::vector<student_row> rows;
@@ -71,9 +77,9 @@ std::vector<student_row> student_rows_of(const report_data& report)
 
 namespace {
 
-std::string tests_of(const first_word& word, language words)
+std::string tests_of(const first_word& word, language words, word_shown show)
 {
-    const std::string shown = shown_word(word.word);
+    const std::string shown = show(word.word);
     if (word.tests == 1)
         return text_of(label::word_one_test, words, {shown});
     return text_of(label::word_tests, words, {shown, std::to_string(word.tests)});
@@ -87,17 +93,19 @@ std::string import_command(const std::string& name)
 
 // The warnings of one file: one that looks like the old program's, and
 // the student numbers that more than one first word took.
-void warn_of_file(std::vector<std::string>& warnings, const report_data& report, const file_results& file)
+void warn_of_file(std::vector<std::string>& warnings, const report_data& report, const file_results& file,
+                  word_shown shown_word)
 {
     const language words = report.words;
     // With several files, which file a student number is in.
     const std::string in_file = several_files(report) ? shown_word(file.name) + text_of(label::colon, words) : "";
     const class_results& results = results_of(report, file);
     if (results.translated != 0) {
-        std::string warning = text_of(label::old_file, words, {shown_word(file.name), std::to_string(results.translated),
-                                                               std::to_string(results.outside)});
+        std::string warning = text_of(label::old_file, words,
+                                      {shown_word(file.name), count_of(label::old_file_records, words, results.translated),
+                                       count_of(label::old_file_scores, words, results.outside)});
         if (file.short_tail != 0)
-            warning += text_of(label::old_file_tail, words, {std::to_string(file.short_tail)});
+            warning += count_of(label::old_file_tail, words, file.short_tail);
         warnings.push_back(warning + text_of(label::old_file_import, words, {shown_word(import_command(file.name))}));
     }
     for (const student_results& student : results.students) {
@@ -105,18 +113,18 @@ void warn_of_file(std::vector<std::string>& warnings, const report_data& report,
             continue;
         std::string list;
         for (const first_word& word : student.first_words)
-            list += (list.empty() ? "" : text_of(label::list_separator, words)) + tests_of(word, words);
+            list += (list.empty() ? "" : text_of(label::list_separator, words)) + tests_of(word, words, shown_word);
         warnings.push_back(in_file + text_of(label::several_words, words, {std::to_string(student.number), list}));
     }
 }
 
 } // namespace
 
-std::vector<std::string> warnings_of(const report_data& report)
+std::vector<std::string> warnings_of(const report_data& report, word_shown show)
 {
     std::vector<std::string> warnings;
     for (const file_results& file : report.files)
-        warn_of_file(warnings, report, file);
+        warn_of_file(warnings, report, file, show);
     return warnings;
 }
 
@@ -124,13 +132,10 @@ int print_report(report_format format, std::span<const std::string> files, int c
 {
     report_data report;
     report.words = language_of_messages();
-    const std::vector<std::string> names = files.empty() ? std::vector<std::string>{record_file_path()}
-                                                         : std::vector<std::string>(files.begin(), files.end());
     int status = 0;
-    for (const std::string& name : names) {
-        use_record_file(name);
+    for (const std::string& name : files) {
         file_results file{name, {}, 0};
-        const reading outcome = read_class_results(file.results);
+        const reading outcome = read_class_results(name, file.results);
         // The file's own note on standard error, before the report.
         status = std::max(status, finish_report(outcome));
         if (!outcome.ok)
@@ -151,6 +156,6 @@ int print_report(report_format format, std::span<const std::string> files, int c
         write_html_report(report);
     else
         write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{true, {}, 0}));
+    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
     return std::max(status, past.finish());
 }

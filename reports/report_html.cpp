@@ -220,7 +220,7 @@ void write_head(std::string& page, const page_text& say, const report_data& repo
     if (!several_files(report))
         page += "<p class=\"file\">" + say(label::record_file) + say(label::colon)
                 + escaped(shown_word(report.files.front().name)) + "</p>\n";
-    const std::vector<std::string> warnings = warnings_of(report);
+    const std::vector<std::string> warnings = warnings_of(report, shown_word);
     if (warnings.empty())
         return;
     page += "<h2>" + say(label::warnings) + "</h2>\n<ul class=\"warnings\">\n";
@@ -255,7 +255,7 @@ void write_table(std::string& page, const page_text& say, const report_data& rep
 void write_history(std::string& page, const page_text&, const report_data& report)
 {
     if (report.history != nullptr)
-        report.history->write_html(page);
+        report.history->write_html(page, report.words);
 }
 
 // The page's sections, in order: a section more is a function more.

@@ -40,9 +40,12 @@ inline const class_results& results_of(const report_data& report, const file_res
     return several_files(report) ? file.results : report.all;
 }
 
-// A warning for the head of the report, in UTF-8 (words as shown_word
-// gives them).
-std::vector<std::string> warnings_of(const report_data& report);
+// A word or a name as one of the outputs shows it (shown_word, text_word).
+using word_shown = std::string (*)(std::string_view stored);
+
+// A warning for the head of the report, in UTF-8, its words and names as
+// `show` gives them.
+std::vector<std::string> warnings_of(const report_data& report, word_shown show);
 
 // The chart's bands of scores: 0-9, 10-19, ..., 90-99, and 100 alone.
 inline constexpr int band_width = 10;
@@ -73,6 +76,11 @@ std::string latest_rank(const student_results& student);
 // with U+FFFD for each control character, which would otherwise reach the
 // terminal or the page.
 std::string shown_word(std::string_view stored);
+
+// The same for the text report, which reaches a terminal: each control
+// character written as the bytes it is, \x1b, so the teacher sees what the
+// file holds.
+std::string text_word(std::string_view stored);
 
 // A student's row, with the file it is from when the report has several.
 struct student_row {

@@ -118,8 +118,11 @@ void write_chart(console_text& out, const class_results& results, int columns)
 {
     const auto bands = bands_of(results);
     std::uint64_t most = 0;
-    for (const band& each : bands)
+    std::uint64_t all = 0;
+    for (const band& each : bands) {
         most = std::max(most, each.tests);
+        all += each.tests;
+    }
     constexpr std::size_t label_width = 9; // "  90-99  "
     const std::size_t room = static_cast<std::size_t>(std::max(columns, 1) - 1);
     const std::size_t used = label_width + 1 + std::to_string(most).size();
@@ -130,6 +133,12 @@ void write_chart(console_text& out, const class_results& results, int columns)
     for (const band& each : bands) {
         std::string name = each.from == each.to ? std::to_string(each.from)
                                                 : std::to_string(each.from) + "-" + std::to_string(each.to);
+        // A bar is a picture, which a screen reader can't read: the plain
+        // mode gives its figures.
+        if (plain_output()) {
+            out.line(right(name, 7) + "  " + out(label::band_of_all, {std::to_string(each.tests), std::to_string(all)}));
+            continue;
+        }
         // At least a sliver for a band that has tests.
         std::uint64_t eighths = most == 0 ? 0 : (each.tests * longest * 8 + most / 2) / most;
         if (each.tests != 0)
@@ -166,12 +175,12 @@ row row_of(const student_row& each)
 {
     const student_results& s = *each.student;
     return {s.latest < pass_score,
-            each.file ? shown_word(*each.file) : "",
+            each.file ? text_word(*each.file) : "",
             {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best), std::to_string(s.latest),
              one_decimal(s.total, static_cast<std::int64_t>(s.tests))},
             latest_rank(s),
-            shown_word(s.text1),
-            shown_word(s.text2)};
+            text_word(s.text1),
+            text_word(s.text2)};
 }
 
 // How wide each column is, and whether any row is marked.
@@ -310,8 +319,8 @@ void write_head(console_text& out, const report_data& report, int)
 {
     out.line(out(label::class_report));
     if (!several_files(report))
-        out.figure_line(label::record_file, shown_word(report.files.front().name));
-    const std::vector<std::string> warnings = warnings_of(report);
+        out.figure_line(label::record_file, text_word(report.files.front().name));
+    const std::vector<std::string> warnings = warnings_of(report, text_word);
     if (warnings.empty())
         return;
     out.line();
@@ -325,14 +334,14 @@ void write_head(console_text& out, const report_data& report, int)
 void write_parts(console_text& out, const report_data& report, int columns)
 {
     if (!several_files(report)) {
-        if (!warnings_of(report).empty())
+        if (!warnings_of(report, text_word).empty())
             out.line();
         write_part(out, report.all, columns);
         return;
     }
     for (const file_results& file : report.files) {
         out.line();
-        out.figure_line(label::record_file, shown_word(file.name));
+        out.figure_line(label::record_file, text_word(file.name));
         write_part(out, file.results, columns);
     }
     out.line();
@@ -351,7 +360,7 @@ void write_history(console_text& out, const report_data& report, int)
     if (report.history == nullptr)
         return;
     std::string utf8;
-    report.history->write_text(utf8);
+    report.history->write_text(utf8, report.words);
     out.put(utf8);
 }
 

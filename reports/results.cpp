@@ -13,6 +13,7 @@
 #include "files/side_by_side.h"
 #include "reports/merged_rows.h"
 #include "records/student.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -139,10 +140,10 @@ std::vector<sorted_rows> sorted_parts(std::vector<gathered>& parts)
 
 } // namespace
 
-reading read_class_results(class_results& results)
+reading read_class_results(const std::string& path, class_results& results)
 {
     std::vector<gathered> parts(cores_for_work());
-    reading outcome = read_record_chunks(
+    reading outcome = read_record_chunks(path,
         [&parts](std::size_t worker, std::span<const unsigned char> records, std::uint64_t first) {
             for (std::size_t at = 0; at < records.size(); at += record_size)
                 add_record(parts[worker], records.data() + at, first + at / record_size);
@@ -186,14 +187,16 @@ int finish_report(const reading& outcome, bool written)
 {
     written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
     const int output_error = errno; // what the failed write left, for the message
-    const char* file = record_file_path().c_str();
+    const std::string file_shown = visible(outcome.file);
+    const char* file = file_shown.c_str();
     if (!outcome.ok) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", file, outcome.failure.c_str());
         return 1;
     }
     if (outcome.short_tail != 0)
-        std::fprintf(stderr, "sumdrill: %s: the last %llu bytes are less than a record and were left out\n", file,
-                     static_cast<unsigned long long>(outcome.short_tail));
+        std::fprintf(stderr, "sumdrill: %s: the last %llu %s less than a record and %s left out\n", file,
+                     static_cast<unsigned long long>(outcome.short_tail), outcome.short_tail == 1 ? "byte is" : "bytes are",
+                     outcome.short_tail == 1 ? "was" : "were");
     if (!written) {
         errno = output_error;
         std::perror("sumdrill: standard output");

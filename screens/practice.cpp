@@ -14,13 +14,13 @@
 #include "quiz/question.h"
 #include "quiz/question_result.h"
 #include "screens/ask.h"
-#include "screens/search.h"
 #include "files/csv_word.h"
 #include "history/history_file.h"
 #include "history/history_reader.h"
 #include "console/input.h"
 #include "console/terminal.h"
 #include "console/texts.h"
+#include "console/visible.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t nu
         found.second_word.assign(unguarded(row.second_word));
     });
     if (!reading.ok && !reading.missing) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", path.c_str(), reading.failure.c_str());
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failure.c_str());
         return std::nullopt;
     }
     note_left_out(path, reading);
@@ -112,7 +112,9 @@ int practice(const std::string& history)
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     put_line(texts().ask_student_number);
-    const std::optional<std::int32_t> number = read_student_number();
+    const number_read typed = read_number_alone_or_leave();
+    const std::optional<std::int32_t> number =
+        typed.status == read_status::ok ? std::optional<std::int32_t>(typed.value) : std::nullopt;
     if (!number) {
         put_line(texts().student_not_found);
         wait_for_key();

@@ -529,7 +529,7 @@ const warning_case warning_cases[] = {
     {"one_number_two_pupils", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}, {"李娜", 5005, 60, "4a"}}),
      "C", "Student number 5005 has more than one first word: 王芳 (1 test), 李娜 (2 tests)"},
     {"one_number_two_pupils_in_chinese", file_of({{"王芳", 5005, 90, "4a"}, {"李娜", 5005, 40, "4a"}}), "zh_CN.UTF-8",
-     "学号 5005 有不止一个第一个词：王芳（1 次测试），李娜（1 次测试）"},
+     "学号 5005 有不止一个姓名：王芳（1 次测试），李娜（1 次测试）"},
     {"a_file_of_the_old_text_mode_program", text_mode(file_of(old_records)), "C",
      "old.txt looks like a file of the old text-mode program: 2 records hold the bytes 0D 0A and 3 scores are "
      "outside 0-100, and its last 2 bytes are less than a record. To read it right, import it first: "
