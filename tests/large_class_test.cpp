@@ -118,24 +118,22 @@ TEST_F(large_class, every_students_row_is_whole_and_in_order)
 
 // A number whose first word changed between parts of the file that
 // different workers read is warned of with both words, in the order
-// they came, each with its tests.
+// they came, each with its tests; no other number is.
 TEST_F(large_class, a_first_word_changed_far_apart_is_warned_of)
 {
-    const std::string report = output_of({"-f", "district.dat", "--report"}, {{"LC_ALL", "C.UTF-8"}});
-    const std::string out = report.substr(0, report.find("\nTests: "));
-    std::size_t warned = 0;
-    for (const auto& [number, row] : expected) {
-        const std::string warning = "Student number " + std::to_string(number) + " has more than one first word: ";
-        if (row.first_words.size() < 2) {
-            EXPECT_EQ(out.find(warning), std::string::npos) << number;
-            continue;
-        }
-        ++warned;
-        EXPECT_NE(out.find(warning + row.first_words[0] + " (1 test), " + row.first_words[1] + " (1 test)\n"),
-                  std::string::npos)
-            << number;
-    }
-    EXPECT_EQ(warned, 20u);
+    parsed_page page(output_of({"-f", "district.dat", "--report=html"}));
+    ASSERT_TRUE(page.ok());
+    std::vector<std::string> warnings;
+    for (xmlNode* list : page.find("ul", "warnings"))
+        for (xmlNode* item : parsed_page::children(list, "li"))
+            warnings.push_back(parsed_page::text_of(item));
+    std::vector<std::string> wanted;
+    for (const auto& [number, row] : expected)
+        if (row.first_words.size() > 1)
+            wanted.push_back("Student number " + std::to_string(number) + " has more than one first word: "
+                             + row.first_words[0] + " (1 test), " + row.first_words[1] + " (1 test)");
+    EXPECT_EQ(wanted.size(), 20u);
+    EXPECT_EQ(warnings, wanted);
 }
 
 // Two large files: each file's rows are its own, and all of them count
