@@ -86,7 +86,7 @@ void write_needs_help(std::string& page, const history_results& results, languag
     page += section_heading(label::needs_help, words);
     std::string rows;
     for (const pupil_progress& pupil : results.pupils)
-        if (std::string reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty())
+        if (std::string reasons = help_reasons(pupil, results.newest_day, words); !reasons.empty())
             rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
                     + word_cell(shown_word(pupil.second_word)) + text_cell(reasons) + "</tr>\n";
     if (rows.empty()) {
