@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "screens/test.h"
 #include "screens/clear.h"
@@ -56,7 +57,7 @@ void keep_test(const finished_test& done, const std::string& history)
         std::exit(1);
 }
 
-int run_menu(const std::string& history)
+int run_menu(const std::string& record_path, const std::string& history)
 {
     int test_count = 0;
 
@@ -67,14 +68,14 @@ int run_menu(const std::string& history)
             help();
             break;
         case 2:
-            keep_test(CS(test_count), history);
+            keep_test(CS(record_path, test_count), history);
             ++test_count;
             break;
         case 3:
-            del();
+            del(record_path);
             break;
         case 4:
-            sda();
+            sda(record_path);
             break;
         default:
             break;
@@ -94,9 +95,9 @@ int report_columns()
     return columns > 0 ? columns : usual_columns;
 }
 
-int import_command(const std::string& old_file)
+int import_command(const std::string& record_path, const std::string& old_file)
 {
-    const import_result imported = import_old_records(old_file);
+    const import_result imported = import_old_records(record_path, old_file);
     if (!imported.ok) {
         std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
         return 1;
@@ -104,14 +105,14 @@ int import_command(const std::string& old_file)
     // The records are in the file now, whether this line can be written or
     // not: a status of failure would have them imported again.
     std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
-                imported.added == 1 ? "" : "s", visible(record_file_path()).c_str());
+                imported.added == 1 ? "" : "s", visible(record_path).c_str());
     if (imported.present != 0)
         std::printf("%llu record%s of %s %s there already, from the same import cut short\n",
                     static_cast<unsigned long long>(imported.present), imported.present == 1 ? "" : "s",
                     visible(old_file).c_str(), imported.present == 1 ? "was" : "were");
     // Killed before this line is out, the user would run it again.
     std::fflush(stdout);
-    import_reported();
+    import_reported(record_path);
     return 0;
 }
 
@@ -128,14 +129,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const options& chosen = parsed.chosen;
+    if (chosen.plain)
+        use_plain_output();
     // The export and the reports check their own output, and the import's
     // status says whether records were added, and nothing else, or they
     // would be imported again.
     if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::help
         || chosen.what == command::version)
         check_output_at_exit();
-    if (!chosen.record_files.empty())
-        use_record_file(chosen.record_files.front());
+    const std::vector<std::string> record_files
+        = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
     const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
                                || chosen.what == command::report_html;
     if (writes_output && started_without_output()) {
@@ -151,13 +154,13 @@ int main(int argc, char** argv)
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
     case command::export_records:
-        return export_records(chosen.record_files);
+        return export_records(record_files);
     case command::report_text:
-        return print_report(report_format::text, chosen.record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::text, record_files, report_columns(), chosen.history_file);
     case command::report_html:
-        return print_report(report_format::html, chosen.record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::html, record_files, report_columns(), chosen.history_file);
     case command::import_records:
-        return import_command(chosen.old_file);
+        return import_command(record_files.front(), chosen.old_file);
     case command::practice:
         return practice(chosen.history_file);
     case command::reset_colours:
@@ -166,5 +169,5 @@ int main(int argc, char** argv)
     case command::menu:
         break;
     }
-    return run_menu(chosen.history_file);
+    return run_menu(record_files.front(), chosen.history_file);
 }

@@ -19,13 +19,47 @@ bool is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
+// A sign that an answer's read took after its number, when a digit came
+// after it: the stream can give back only one byte, so the sign waits
+// here for the next read of the same stream.
+struct held_byte {
+    std::FILE* stream = nullptr;
+    int byte = EOF;
+};
+held_byte held;
+
+int get(std::FILE* in)
+{
+    if (held.stream == in && held.byte != EOF) {
+        const int c = held.byte;
+        held.byte = EOF;
+        return c;
+    }
+    return std::getc(in);
+}
+
 // Returns the first byte that is not whitespace, or EOF.
 int skip_space(std::FILE* in)
 {
-    int c = std::getc(in);
+    int c = get(in);
     while (is_space(c))
-        c = std::getc(in);
+        c = get(in);
     return c;
+}
+
+// The blanks of a line: whitespace but its end.
+int skip_blanks(std::FILE* in)
+{
+    int c = get(in);
+    while (c != '\n' && is_space(c))
+        c = get(in);
+    return c;
+}
+
+void drop_line_from(int c, std::FILE* in)
+{
+    while (c != EOF && c != '\n')
+        c = get(in);
 }
 
 // Keeps the bytes a read takes after the whitespace, up to taken_max of
@@ -42,7 +76,7 @@ public:
 
     int take(std::FILE* in)
     {
-        int c = std::getc(in);
+        int c = get(in);
         if (c != EOF)
             keep(c);
         return c;
@@ -127,7 +161,7 @@ word_read read_word(std::size_t limit, std::FILE* in)
         return {read_status::end_of_input, {}};
 
     word_read word{read_status::ok, {}};
-    for (; c != EOF && !is_space(c); c = std::getc(in)) {
+    for (; c != EOF && !is_space(c); c = get(in)) {
         if (word.text.size() < limit)
             word.text.push_back(static_cast<char>(c));
         else
@@ -140,26 +174,81 @@ word_read read_word(std::size_t limit, std::FILE* in)
 
 void drop_line(std::FILE* in)
 {
-    int c = std::getc(in);
-    while (c != EOF && c != '\n')
-        c = std::getc(in);
+    drop_line_from(get(in), in);
 }
 
 std::string drop_line_keeping_word(std::FILE* in)
 {
     std::string word;
-    int c = std::getc(in);
-    for (; c != EOF && !is_space(c); c = std::getc(in))
+    int c = get(in);
+    for (; c != EOF && !is_space(c); c = get(in))
         if (word.size() < taken_max)
             word.push_back(static_cast<char>(c));
-    while (c != EOF && c != '\n')
-        c = std::getc(in);
+    drop_line_from(c, in);
     return word;
+}
+
+void drop_line_unless_number(std::FILE* in)
+{
+    int c = skip_blanks(in);
+    if (is_digit(c)) {
+        std::ungetc(c, in);
+        return;
+    }
+    if (c == '+' || c == '-') {
+        const int next = get(in);
+        if (is_digit(next)) {
+            std::ungetc(next, in);
+            held = {in, c};
+            return;
+        }
+        c = next;
+    }
+    drop_line_from(c, in);
+}
+
+number_read read_answer(std::string& taken, std::FILE* in)
+{
+    number_read answer = read_number(taken, in);
+    if (answer.status == read_status::ok || answer.status == read_status::out_of_range)
+        drop_line_unless_number(in);
+    else if (answer.status == read_status::not_a_number)
+        taken += drop_line_keeping_word(in);
+    return answer;
+}
+
+number_read read_number_alone(std::FILE* in)
+{
+    number_read number = read_number(in);
+    if (number.status == read_status::end_of_input)
+        return number;
+    const int c = number.status == read_status::not_a_number ? get(in) : skip_blanks(in);
+    if (c != EOF && c != '\n') {
+        drop_line_from(c, in);
+        return {read_status::not_a_number, 0};
+    }
+    return number;
 }
 
 number_read read_number_or_leave(std::string* taken)
 {
     number_read number = taken ? read_number(*taken) : read_number();
+    if (number.status == read_status::end_of_input)
+        std::exit(0);
+    return number;
+}
+
+number_read read_answer_or_leave(std::string& taken)
+{
+    number_read answer = read_answer(taken);
+    if (answer.status == read_status::end_of_input)
+        std::exit(0);
+    return answer;
+}
+
+number_read read_number_alone_or_leave()
+{
+    number_read number = read_number_alone();
     if (number.status == read_status::end_of_input)
         std::exit(0);
     return number;

@@ -49,8 +49,24 @@ void drop_line(std::FILE* in = stdin);
 // its bytes up to the first whitespace.
 std::string drop_line_keeping_word(std::FILE* in = stdin);
 
+// Throws away the rest of the current line, unless what follows on it,
+// after blanks, starts another number (digits, or a sign and digits):
+// numbers typed ahead stay for the reads to come.
+void drop_line_unless_number(std::FILE* in = stdin);
+
+// One try at a question: one line, one answer. A number, in or out of
+// range, and the rest of its line unless that starts another number; or
+// the line of what is no number, whose first word is added to `taken`.
+number_read read_answer(std::string& taken, std::FILE* in = stdin);
+
+// A number that is alone on its line, blanks aside: the whole line is
+// taken, and a line that holds anything else is not_a_number.
+number_read read_number_alone(std::FILE* in = stdin);
+
 // The readers of every screen but the menu: there the end of standard
 // input is the user's way out, and ends the program with exit status 0.
 // Whatever they return is never end_of_input.
 number_read read_number_or_leave(std::string* taken = nullptr);
+number_read read_answer_or_leave(std::string& taken);
+number_read read_number_alone_or_leave();
 word_read read_word_or_leave(std::size_t limit);

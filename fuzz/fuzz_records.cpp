@@ -36,6 +36,7 @@ namespace {
 // The record file lives in memory, so that an input costs no disk work:
 // the program opens it by its name under /proc as it would any file.
 int memory_file = -1;
+std::string memory_path; // the record file, as the reader and the search are given it
 
 void write_file(const std::string& bytes)
 {
@@ -91,7 +92,7 @@ void check_decoded(const student& got, const expected_record& want)
 
 void check_reader(const std::string& file, const std::vector<expected_record>& expected)
 {
-    record_reader reader;
+    record_reader reader(memory_path);
     CHECK(reader.open());
     CHECK(reader.has_record() == (file.size() >= record_size));
     std::size_t count = 0;
@@ -135,7 +136,7 @@ std::string search(const std::string& typed, const std::string& unread)
     std::FILE* saved_out = stdout;
     stdin = in;
     stdout = out;
-    sda();
+    sda(memory_path);
     std::fflush(out);
     stdin = saved_in;
     stdout = saved_out;
@@ -206,7 +207,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CHECK(console_encoding() == text_encoding::utf8);
     memory_file = memfd_create("date.txt", MFD_CLOEXEC);
     CHECK(memory_file >= 0);
-    use_record_file("/proc/self/fd/" + std::to_string(memory_file));
+    memory_path = "/proc/self/fd/" + std::to_string(memory_file);
     return 0;
 }
 

@@ -172,11 +172,12 @@ private:
 // records from `start` on: those that an import cut short added, with
 // records of tests taken meanwhile between them. `old` then stands at the
 // first record that is missing, the rest of its records in `rest`.
-std::uint64_t records_already_there(std::uint64_t start, old_records& old, std::span<const unsigned char>& rest)
+std::uint64_t records_already_there(const std::string& record_path, std::uint64_t start, old_records& old,
+                                    std::span<const unsigned char>& rest)
 {
     std::uint64_t found = 0;
     rest = old.next();
-    record_reader file;
+    record_reader file(record_path);
     if (!file.open_to_read() || !file.seek_record(start / record_size))
         return 0;
     for (std::span<const unsigned char> block = file.next_records(); !block.empty() && !rest.empty();
@@ -235,8 +236,8 @@ namespace {
 class importer {
 public:
     // Without O_NONBLOCK a FIFO would hold the open until a writer comes.
-    explicit importer(const std::string& old_path)
-        : old_path_(old_path), record_path_(record_file_path()),
+    importer(const std::string& record_path, const std::string& old_path)
+        : old_path_(old_path), record_path_(record_path), appender_(record_path),
           old_(::open(old_path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK))
     {
     }
@@ -266,10 +267,10 @@ private:
 
     const std::string& old_path_;
     const std::string& record_path_;
+    record_appender appender_;
     file_descriptor old_;
     import_note note_;
     std::optional<import_note> cut_short_;
-    record_appender appender_;
     std::optional<old_records> adding_;
     std::span<const unsigned char> records_; // the next to add
     std::uint64_t size_at_start_ = 0;
@@ -321,7 +322,7 @@ bool importer::open_record_file()
     }
     if (!appender_.lock())
         return cant_add("another program holds its lock; nothing was added");
-    cut_short_ = read_import_note();
+    cut_short_ = read_import_note(record_path_);
     if (cut_short_ && !same_records(*cut_short_, note_))
         return cant_import("the import of " + cut_short_->old_path + " into " + record_path_
                            + " was cut short; run it again first");
@@ -335,7 +336,7 @@ bool importer::find_where_to_start()
 {
     if (cut_short_) {
         note_.start = cut_short_->start;
-        result.present = records_already_there(note_.start, *adding_, records_);
+        result.present = records_already_there(record_path_, note_.start, *adding_, records_);
         // A piece after its records is what the import left when it was
         // ended in a write: no other append leaves one there.
         if (const std::uint64_t size = appender_.size(); size > note_.start && size % record_size != 0)
@@ -349,8 +350,8 @@ bool importer::find_where_to_start()
     if (result.present == 0) {
         const std::uint64_t size = appender_.size();
         note_.start = size + (record_size - size % record_size) % record_size;
-        if (note_.records != 0 && !write_import_note(note_))
-            return cant_add("can't write " + import_note_path() + "; nothing was added");
+        if (note_.records != 0 && !write_import_note(record_path_, note_))
+            return cant_add("can't write " + import_note_path(record_path_) + "; nothing was added");
     }
     return true;
 }
@@ -378,7 +379,7 @@ bool importer::write_failed()
     const std::uint64_t first_at = size_at_start_ + (record_size - size_at_start_ % record_size) % record_size;
     const bool alone = appender_.size() == first_at + result.added * record_size;
     if (alone && appender_.cut_to(size_at_start_) && !cut_short_) {
-        remove_import_note();
+        remove_import_note(record_path_);
         return cant_add("writing failed; it holds just the records it had");
     }
     return cant_add("writing failed; run the same import again to add the records that are missing");
@@ -386,15 +387,15 @@ bool importer::write_failed()
 
 } // namespace
 
-import_result import_old_records(const std::string& old_path)
+import_result import_old_records(const std::string& record_path, const std::string& old_path)
 {
-    importer import(old_path);
+    importer import(record_path, old_path);
     (void)(import.check_old_file() && import.check_records() && import.open_record_file()
            && import.find_where_to_start() && import.add_records());
     return std::move(import.result);
 }
 
-void import_reported()
+void import_reported(const std::string& record_path)
 {
-    remove_import_note();
+    remove_import_note(record_path);
 }

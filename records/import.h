@@ -40,9 +40,9 @@ struct import_result {
 // Reads the old program's record file `old_path`, undoing its line end
 // translation, and checks every record: a whole number of records, each
 // score 0 to 100, each word ended by a zero byte in its 100 bytes. Only
-// when all are good are they appended to the record file, under its lock
-// all the while; without the lock (after lock_wait_seconds) nothing is
-// added. On any failure the error says which record first failed and why.
+// when all are good are they appended to the record file at `record_path`,
+// under its lock all the while; without the lock (after lock_wait_seconds)
+// nothing is added. On any failure the error says which record first failed and why.
 // The old file is read block by block, twice, never held whole; `old_path`
 // is only read.
 //
@@ -51,8 +51,8 @@ struct import_result {
 // leaves the note, and the same import run again counts the records it
 // added before (`present`) and adds the rest, each record once. An import
 // of another file is refused until that one is run again.
-import_result import_old_records(const std::string& old_path);
+import_result import_old_records(const std::string& record_path, const std::string& old_path);
 
 // After a successful import, once its user has been told: the note goes.
 // Until then the same import run again adds nothing, and says so.
-void import_reported();
+void import_reported(const std::string& record_path);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "files/file_io.h"
-#include "records/record_file.h"
 #include "files/checked_open.h"
 
 namespace {
@@ -15,14 +14,14 @@ constexpr const char* note_heading = "sumdrill import";
 
 } // namespace
 
-std::string import_note_path()
+std::string import_note_path(const std::string& record_path)
 {
-    return record_file_path() + ".importing";
+    return record_path + ".importing";
 }
 
-std::optional<import_note> read_import_note()
+std::optional<import_note> read_import_note(const std::string& record_path)
 {
-    const int fd = open_checked_file(import_note_path(), O_RDONLY);
+    const int fd = open_checked_file(import_note_path(record_path), O_RDONLY);
     if (fd < 0)
         return std::nullopt;
     unsigned char bytes[4096];
@@ -39,9 +38,9 @@ std::optional<import_note> read_import_note()
     return note;
 }
 
-bool write_import_note(const import_note& note)
+bool write_import_note(const std::string& record_path, const import_note& note)
 {
-    const int fd = open_checked_file(import_note_path(), O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = open_checked_file(import_note_path(record_path), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
     const std::string text = std::string(note_heading) + "\n" + std::to_string(note.start) + " "
@@ -51,7 +50,7 @@ bool write_import_note(const import_note& note)
     return ::close(fd) == 0 && whole;
 }
 
-void remove_import_note()
+void remove_import_note(const std::string& record_path)
 {
-    (void)std::remove(import_note_path().c_str());
+    (void)std::remove(import_note_path(record_path).c_str());
 }

@@ -22,15 +22,16 @@ inline bool same_records(const import_note& one, const import_note& other)
     return one.records == other.records && one.digest == other.digest;
 }
 
-// The note's file: the record file's name with ".importing" after it.
-std::string import_note_path();
+// The note's file: the name of the record file at `record_path` with
+// ".importing" after it.
+std::string import_note_path(const std::string& record_path);
 
-// The note of an import that was cut short, or nothing. A note cut short
-// itself was written before any record, and counts as none.
-std::optional<import_note> read_import_note();
+// The note of an import into `record_path` that was cut short, or nothing.
+// A note cut short itself was written before any record, and counts as none.
+std::optional<import_note> read_import_note(const std::string& record_path);
 
-bool write_import_note(const import_note& note);
-void remove_import_note();
+bool write_import_note(const std::string& record_path, const import_note& note);
+void remove_import_note(const std::string& record_path);
 
 // A digest of a stream of records (FNV-1a, 64 bits), to know the same old
 // file again under any name.

@@ -5,14 +5,12 @@
 #include <unistd.h>
 
 #include "files/append_io.h"
-#include "records/record_file.h"
-
-std::string kept_records_path()
+std::string kept_records_path(const std::string& record_path)
 {
-    return record_file_path() + ".kept";
+    return record_path + ".kept";
 }
 
-bool keep_aside(std::span<const unsigned char> records)
+bool keep_aside(const std::string& record_path, std::span<const unsigned char> records)
 {
     std::vector<unsigned char> old_layout;
     old_layout.reserve(records.size() * 2);
@@ -21,7 +19,7 @@ bool keep_aside(std::span<const unsigned char> records)
             old_layout.push_back(0x0d);
         old_layout.push_back(byte);
     }
-    const int fd = open_for_append(kept_records_path());
+    const int fd = open_for_append(kept_records_path(record_path));
     if (fd < 0)
         return false;
     std::uint64_t landed_at = 0;

@@ -7,13 +7,14 @@
 #include <span>
 #include <string>
 
-// The kept file: the record file's name with ".kept" after it, beside it.
-std::string kept_records_path();
+// The kept file of the record file at `record_path`: its name with ".kept"
+// after it, beside it.
+std::string kept_records_path(const std::string& record_path);
 
-// Appends records in the record file's layout to the kept file, as the
+// Appends records in the record file's layout to its kept file, as the
 // old program wrote its record files (every 0A as 0D 0A), so that the
 // import (import.h) adds them to the record file, each in its place, once
 // the lock is free. One write, with no lock: programs keeping records at
 // once never mix their bytes. Returns false when they could not be
 // written whole.
-bool keep_aside(std::span<const unsigned char> records);
+bool keep_aside(const std::string& record_path, std::span<const unsigned char> records);

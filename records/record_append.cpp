@@ -48,7 +48,7 @@ record_appender::~record_appender()
 
 bool record_appender::open()
 {
-    fd_ = open_for_append(record_file_path());
+    fd_ = open_for_append(path_);
     padded_ = false;
     return fd_ >= 0;
 }
@@ -78,7 +78,7 @@ append_result record_appender::append_and_close(std::span<const unsigned char> r
     }
     if (!close() && result == append_result::written)
         result = append_result::failed;
-    if (result == append_result::kept_aside && !keep_aside(records))
+    if (result == append_result::kept_aside && !keep_aside(path_, records))
         result = append_result::failed;
     return result;
 }

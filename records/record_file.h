@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "records/student.h"
 
@@ -12,11 +13,6 @@
 // nothing before, between or after them. It is read and written as bytes,
 // so every record is exactly record_size bytes on every platform.
 inline constexpr const char* default_record_file = "date.txt";
-
-// The record file that every operation of this run uses: date.txt in the
-// current folder, unless the user named another at start.
-void use_record_file(std::string path);
-const std::string& record_file_path();
 
 // How an append ended.
 enum class append_result {
@@ -26,8 +22,11 @@ enum class append_result {
                 // piece may stay at the end, which the next append pads
 };
 
-// The test's and the import's hold on the record file, from their start
-// to their append. Appends wait for each other through the file's lock,
+// Whoever reads or writes a record file is given its path by the caller:
+// date.txt in the current folder, unless the user named another.
+
+// The test's and the import's hold on the record file at `path`, from
+// their start to their append. Appends wait for each other through the file's lock,
 // but not for ever (lock_wait_seconds). What each promises:
 // - Under the lock, a file that ends in a piece of a record gets zero
 //   bytes up to the next whole record first, in the same write, so that
@@ -39,7 +38,7 @@ enum class append_result {
 //   writer's piece came between the look at the size and the write.
 class record_appender {
 public:
-    record_appender() = default;
+    explicit record_appender(std::string path) : path_(std::move(path)) {}
     record_appender(const record_appender&) = delete;
     record_appender& operator=(const record_appender&) = delete;
     ~record_appender();
@@ -75,15 +74,17 @@ public:
     bool close();
 
 private:
+    std::string path_;
     int fd_ = -1;
     bool padded_ = false;
 };
 
-// The search's hold on the record file, which it opens for reading and
-// updating, as a file it may not write is not the search's to use.
+// The search's hold on the record file at `path`, which it opens for
+// reading and updating, as a file it may not write is not the search's to
+// use.
 class record_reader {
 public:
-    record_reader() = default;
+    explicit record_reader(std::string path) : path_(std::move(path)) {}
     record_reader(const record_reader&) = delete;
     record_reader& operator=(const record_reader&) = delete;
     ~record_reader();
@@ -123,6 +124,7 @@ public:
 private:
     bool open_with(int flags);
 
+    std::string path_;
     int fd_ = -1;
     std::unique_ptr<unsigned char[]> block_;
     std::size_t block_length_ = 0;
@@ -131,6 +133,6 @@ private:
     std::size_t short_tail_ = 0;
 };
 
-// Empties the record file, creating it when it is missing. Returns false
-// when it can't be opened.
-bool clear_record_file();
+// Empties the record file at `path`, creating it when it is missing.
+// Returns false when it can't be opened.
+bool clear_record_file(const std::string& path);

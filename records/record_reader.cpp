@@ -66,7 +66,7 @@ bool record_reader::open_with(int flags)
 {
     failure_.clear();
     short_tail_ = 0;
-    fd_ = open_record_file(flags, &failure_);
+    fd_ = open_record_file(path_, flags, &failure_);
     ended_ = false;
     if (fd_ < 0)
         return false;

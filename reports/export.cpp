@@ -70,11 +70,12 @@ struct alignas(64) worker_lines {
 };
 
 // One file's lines, each ending with `file_field`.
-reading export_file(const std::function<void(const std::string&)>& write, const std::string& file_field)
+reading export_file(const std::string& path, const std::function<void(const std::string&)>& write,
+                    const std::string& file_field)
 {
     // Each worker writes its chunks' lines, and hands them on in order.
     std::vector<worker_lines> lines(cores_for_work());
-    return read_record_chunks(
+    return read_record_chunks(path,
         [&](std::size_t worker, std::span<const unsigned char> records, std::uint64_t) {
             for (std::size_t at = 0; at < records.size(); at += record_size)
                 put_line(lines[worker].text, records.data() + at, file_field);
@@ -105,20 +106,17 @@ int export_records(std::span<const std::string> files)
     _setmode(_fileno(stdout), _O_BINARY);
     start = "\xef\xbb\xbf";
 #endif
-    if (files.size() <= 1) {
+    if (files.size() == 1) {
         start += header;
-        if (!files.empty())
-            use_record_file(files.front());
-        return finish_report(export_file(write, ""), written);
+        return finish_report(export_file(files.front(), write, ""), written);
     }
     start += header.substr(0, header.size() - 2);
     start += ",file\r\n";
     int status = 0;
     for (const std::string& file : files) {
-        use_record_file(file);
         std::string file_field = ",";
         put_word(file_field, file);
-        status = std::max(status, finish_report(export_file(write, file_field), written));
+        status = std::max(status, finish_report(export_file(file, write, file_field), written));
     }
     return status;
 }

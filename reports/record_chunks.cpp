@@ -48,10 +48,10 @@ bool read_chunk(record_reader& file, std::uint64_t chunk, std::size_t worker, co
     return true;
 }
 
-void run_worker(std::size_t worker, std::size_t workers, chunk_turns& shared, const chunk_work& work,
-                const std::function<void(std::size_t)>& in_order)
+void run_worker(const std::string& path, std::size_t worker, std::size_t workers, chunk_turns& shared,
+                const chunk_work& work, const std::function<void(std::size_t)>& in_order)
 {
-    record_reader file;
+    record_reader file(path);
     const bool opened = file.open_to_read();
     for (std::uint64_t chunk = worker;; chunk += workers) {
         {
@@ -84,11 +84,13 @@ void run_worker(std::size_t worker, std::size_t workers, chunk_turns& shared, co
 
 } // namespace
 
-reading read_record_chunks(const chunk_work& work, const std::function<void(std::size_t worker)>& in_order)
+reading read_record_chunks(const std::string& path, const chunk_work& work,
+                           const std::function<void(std::size_t worker)>& in_order)
 {
     chunk_turns shared;
+    shared.outcome.file = path;
     {
-        record_reader file;
+        record_reader file(path);
         if (!file.open_to_read()) {
             shared.outcome.failure = file.failure();
             return shared.outcome;
@@ -96,10 +98,10 @@ reading read_record_chunks(const chunk_work& work, const std::function<void(std:
     }
     // No more workers than chunks: a small file is one worker's.
     std::error_code unknown;
-    const std::uintmax_t size = std::filesystem::file_size(record_file_path(), unknown);
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
     const std::uint64_t chunks = unknown ? cores_for_work() : size / (chunk_records * record_size) + 1;
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(cores_for_work(), chunks));
-    side_by_side(count, [&](std::size_t worker) { run_worker(worker, count, shared, work, in_order); });
+    side_by_side(count, [&](std::size_t worker) { run_worker(path, worker, count, shared, work, in_order); });
     shared.outcome.ok = shared.outcome.failure.empty();
     return shared.outcome;
 }

@@ -131,13 +131,10 @@ int print_report(report_format format, std::span<const std::string> files, int c
 {
     report_data report;
     report.words = language_of_messages();
-    const std::vector<std::string> names = files.empty() ? std::vector<std::string>{record_file_path()}
-                                                         : std::vector<std::string>(files.begin(), files.end());
     int status = 0;
-    for (const std::string& name : names) {
-        use_record_file(name);
+    for (const std::string& name : files) {
         file_results file{name, {}, 0};
-        const reading outcome = read_class_results(file.results);
+        const reading outcome = read_class_results(name, file.results);
         // The file's own note on standard error, before the report.
         status = std::max(status, finish_report(outcome));
         if (!outcome.ok)
@@ -153,6 +150,6 @@ int print_report(report_format format, std::span<const std::string> files, int c
         write_html_report(report);
     else
         write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{true, {}, 0}));
+    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
     return std::max(status, past.finish());
 }

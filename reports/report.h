@@ -8,8 +8,8 @@ enum class report_format {
     html, // one page, UTF-8, for a browser or the printer
 };
 
-// Writes the class report of the record files to standard output (with
-// no files, of the record file in use), in the language of the locale's
+// Writes the class report of the record files, one or more, to standard
+// output, in the language of the locale's
 // messages, and returns the exit status: 1 when a file could not be read,
 // 0 otherwise (an empty file too). A text report's chart fits in
 // `columns`. With a `history` file, its sections follow the others'; one

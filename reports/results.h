@@ -62,24 +62,26 @@ struct score_figures {
 
 score_figures figures_of(const class_results& results);
 
-// How reading the record file went.
+// How reading a record file went.
 struct reading {
     bool ok = false;
     std::string failure;        // when not ok: why the file could not be read
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at the end
+    std::string file;           // the file read, for messages
 };
 
-// Reads the record file in chunks of whole records, several chunks at
+// Reads the record file at `path` in chunks of whole records, several chunks at
 // once, one a worker (0 to cores_for_work() - 1, files/side_by_side.h). Each chunk goes to `work`
 // with the worker's number and the place of its first record in the file;
 // then, one chunk at a time and in the file's order, to `in_order` (when
 // given) with the same worker's number, so that a worker may hand on in
 // order what it made of its chunk.
 using chunk_work = std::function<void(std::size_t worker, std::span<const unsigned char> records, std::uint64_t first)>;
-reading read_record_chunks(const chunk_work& work, const std::function<void(std::size_t worker)>& in_order);
+reading read_record_chunks(const std::string& path, const chunk_work& work,
+                           const std::function<void(std::size_t worker)>& in_order);
 
-// Gathers the results of every whole record of the record file.
-reading read_class_results(class_results& results);
+// Gathers the results of every whole record of the record file at `path`.
+reading read_class_results(const std::string& path, class_results& results);
 
 // Ends an export or a report: tells the user on standard error, in one
 // line, that the file could not be read, or that a piece at its end was

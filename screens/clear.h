@@ -1,5 +1,7 @@
 #pragma once
 
-// Empties the record file. Ends the program when the file can't be
+// Empties the record file at `path`. Ends the program when the file can't be
 // opened. The clearing's given name in this system.
-void del();
+#include <string>
+
+void del(const std::string& path);

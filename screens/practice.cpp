@@ -14,7 +14,6 @@
 #include "quiz/question.h"
 #include "quiz/question_result.h"
 #include "screens/ask.h"
-#include "screens/search.h"
 #include "files/csv_word.h"
 #include "history/history_file.h"
 #include "history/history_reader.h"
@@ -127,7 +126,9 @@ int practice(const std::string& history)
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     put_line(texts().ask_student_number);
-    const std::optional<std::int32_t> number = read_student_number();
+    const number_read typed = read_number_alone_or_leave();
+    const std::optional<std::int32_t> number =
+        typed.status == read_status::ok ? std::optional<std::int32_t>(typed.value) : std::nullopt;
     if (!number) {
         put_line(texts().student_not_found);
         wait_for_key();

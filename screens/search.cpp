@@ -73,7 +73,10 @@ bool offer(const std::vector<student>& records)
     for (const student& record : records) {
         put_line(texts().offer_student);
         if (accepted()) {
-            put_line(texts().student_shown);
+            // The text ends in a line end of its own: the blank line after
+            // it is decoration.
+            put_text(texts().student_shown);
+            put_decoration("\n");
             put_text(std::string(record.text1) + '\t' + std::to_string(record.number) + '\t' + record.text2 + '\t'
                      + std::to_string(record.score));
             return true;
@@ -101,18 +104,18 @@ bool offer_records(record_reader& file, std::int32_t number)
 
 } // namespace
 
-void sda()
+void sda(const std::string& path)
 {
     clear_screen();
     set_colour(search_colours);
 
-    record_reader file;
+    record_reader file(path);
     if (!file.open()) {
-        std::puts("can not open");
+        put_line("can not open");
         return;
     }
     if (!file.has_record()) {
-        std::puts("no information");
+        put_line("no information");
         return;
     }
 

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
-// Finds a record of the record file by student number and shows the one
+// Finds a record of the record file at `path` by student number and shows the one
 // the user accepts. The search's given name in this system.
-void sda();
+void sda(const std::string& path);
 
 // Reads a student number as the search does: the number typed, or nothing
 // for text that is not a 32-bit number, which no record can have, whose

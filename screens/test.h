@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "quiz/question_result.h"
@@ -13,7 +14,7 @@ struct finished_test {
 };
 
 // Runs one test of ten questions and appends the pupil's record to the
-// record file; `slot` is the test's place in stu. Ends the program when
+// record file at `path`; `slot` is the test's place in stu. Ends the program when
 // the record file can't be opened or the input ends. CS is the test's
 // given name in this system, as del, sda, sjs and stu are theirs.
-finished_test CS(int slot);
+finished_test CS(const std::string& path, int slot);

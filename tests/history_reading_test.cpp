@@ -72,13 +72,12 @@ std::vector<std::string> progress_of(const std::string& report)
     if (at == std::string::npos)
         return {"no Progress section"};
     std::istringstream lines(report.substr(at + 10));
-    std::string line;
-    std::getline(lines, line); // the heading
-    while (std::getline(lines, line) && !line.empty()) {
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
         std::istringstream cells(line);
         std::string number, tests, first_score, latest_score, change, first, latest;
         cells >> number >> tests >> first_score >> latest_score >> change >> first >> latest;
-        found.push_back(number + " " + tests + " " + first_score + " " + latest_score + " " + first + " " + latest);
+        if (number.find_first_not_of("0123456789") == std::string::npos) // not a line of the heading
+            found.push_back(number + " " + tests + " " + first_score + " " + latest_score + " " + first + " " + latest);
     }
     return found;
 }

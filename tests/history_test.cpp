@@ -287,16 +287,21 @@ TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
 }
 
 // A number that is none is not found, as in the search, and nothing is
-// written.
+// written. A number is taken only alone on its line: 4711 is in the
+// history, but a line that holds more (a letter O for a zero) is no
+// student number.
 TEST(practice, of_a_number_that_is_none_finds_no_one)
 {
-    scratch_dir folder;
-    const std::string before = kept("whole_test.csv");
-    folder.write("history.csv", before);
-    transcript run = run_piped(folder.path(), "x4711\n", 10s, with_arguments({"--practice", "--history=history.csv"}));
-    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
-    EXPECT_EQ(run.out, console("请输入学号：\n") + search_not_found());
-    EXPECT_EQ(folder.read("history.csv"), before);
+    for (const char* typed : {"x4711\n", "4711O40114\n", "4711 2\n", "4711-1\n", "99999999999\n"}) {
+        SCOPED_TRACE(typed);
+        scratch_dir folder;
+        const std::string before = kept("whole_test.csv");
+        folder.write("history.csv", before);
+        transcript run = run_piped(folder.path(), typed, 10s, with_arguments({"--practice", "--history=history.csv"}));
+        EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
+        EXPECT_EQ(run.out, console("请输入学号：\n") + search_not_found());
+        EXPECT_EQ(folder.read("history.csv"), before);
+    }
 }
 
 // The record is written first and stands; the rows that can't follow it

@@ -116,6 +116,40 @@ TEST(answers, that_are_not_numbers_are_wrong_tries)
     expect_record(folder.read("date.txt"), 0, {"Li", 300, 63, "Wei"});
 }
 
+// One line, one answer: a slip after a number (`12o`) costs no try of its
+// own and lands in no later question; numbers typed ahead on one line are
+// each a try.
+TEST(answers, one_line_is_one_answer)
+{
+    scratch_dir folder;
+    program run(folder.path());
+    pupil p(run);
+    p.start_test();
+    const std::vector<reply> each_question[] = {
+        {right_then_letter},
+        {one_too_many_then_letter, right},
+        {one_too_many_then_words, right},
+        {one_too_many_then_right_typed_ahead, typed_ahead},
+        {one_too_many_then_signed_right_typed_ahead, typed_ahead},
+        {beyond_32_bits_then_letter, one_too_many_then_letter, right_then_letter},
+        {right},
+        {right_then_letter},
+        {one_too_many_then_letter, one_too_many_then_letter, one_too_many_then_letter},
+        {right},
+    };
+    for (const std::vector<reply>& tries : each_question)
+        p.answer(tries);
+    EXPECT_EQ(p.total(), 10 + 7 * 4 + 5 + 10 + 10 + 0 + 10);
+    p.see_total("OK");
+    p.type("Li 300 Wei\n");
+    p.expect("\n");
+    const exit_result ended = p.quit();
+
+    EXPECT_TRUE(exited_cleanly(ended)) << describe(ended);
+    EXPECT_EQ(run.output(), p.expected());
+    expect_record(folder.read("date.txt"), 0, {"Li", 300, 73, "Wei"});
+}
+
 TEST(record, is_appended_whole_after_each_test)
 {
     scratch_dir folder;

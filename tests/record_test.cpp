@@ -86,7 +86,7 @@ protected:
 
     std::vector<std::int32_t> loaded_numbers()
     {
-        record_reader file;
+        record_reader file(default_record_file);
         EXPECT_TRUE(file.open());
         std::vector<std::int32_t> numbers;
         for (auto block = file.next_records(); !block.empty(); block = file.next_records())
@@ -122,7 +122,7 @@ TEST_F(record_file, has_record_needs_one_whole_record)
     for (std::size_t size : {0u, 100u, 207u, 208u}) {
         SCOPED_TRACE(size);
         folder.write("date.txt", std::string(size, '\0'));
-        record_reader file;
+        record_reader file(default_record_file);
         ASSERT_TRUE(file.open());
         EXPECT_EQ(file.has_record(), size >= record_size);
     }
@@ -131,7 +131,7 @@ TEST_F(record_file, has_record_needs_one_whole_record)
 TEST_F(record_file, append_adds_exactly_one_record_after_the_others)
 {
     write_records({make("first", 1, 10, "x")});
-    record_appender file;
+    record_appender file(default_record_file);
     ASSERT_TRUE(file.open());
     ASSERT_EQ(file.append_and_close(make("second", 10, 26, "y")), append_result::written);
     EXPECT_EQ(std::filesystem::file_size("date.txt"), 2 * record_size);
@@ -140,14 +140,14 @@ TEST_F(record_file, append_adds_exactly_one_record_after_the_others)
 
 TEST_F(record_file, missing_file_is_made_by_append_and_clear_but_not_by_search)
 {
-    record_reader reader;
+    record_reader reader(default_record_file);
     EXPECT_FALSE(reader.open());
     EXPECT_FALSE(std::filesystem::exists("date.txt"));
-    record_appender appender;
+    record_appender appender(default_record_file);
     ASSERT_TRUE(appender.open());
     EXPECT_EQ(std::filesystem::file_size("date.txt"), 0u);
     std::filesystem::remove("date.txt");
-    ASSERT_TRUE(clear_record_file());
+    ASSERT_TRUE(clear_record_file(default_record_file));
     EXPECT_EQ(std::filesystem::file_size("date.txt"), 0u);
 }
 

@@ -33,6 +33,19 @@ inline constexpr reply text_then_right{[](int answer) { return "abc " + std::to_
 inline constexpr reply letter_then_right{[](int answer) { return "x" + std::to_string(answer); }, false};
 inline constexpr reply sign_alone_then_right{[](int answer) { return "- " + std::to_string(answer); }, false};
 inline constexpr reply beyond_32_bits{[](int) { return std::string("99999999999"); }, false};
+// One line, one answer: a slip after a number is dropped with its line,
+// and numbers typed ahead on one line are the tries that follow; the
+// try they make right is typed already, so its line is empty.
+inline constexpr reply right_then_letter{[](int answer) { return std::to_string(answer) + "o"; }, true};
+inline constexpr reply one_too_many_then_letter{[](int answer) { return std::to_string(answer + 1) + "o"; }, false};
+inline constexpr reply one_too_many_then_words{
+    [](int answer) { return std::to_string(answer + 1) + " x " + std::to_string(answer); }, false};
+inline constexpr reply beyond_32_bits_then_letter{[](int) { return std::string("99999999999o"); }, false};
+inline constexpr reply one_too_many_then_right_typed_ahead{
+    [](int answer) { return std::to_string(answer + 1) + " " + std::to_string(answer); }, false};
+inline constexpr reply one_too_many_then_signed_right_typed_ahead{
+    [](int answer) { return std::to_string(answer + 1) + " +" + std::to_string(answer); }, false};
+inline constexpr reply typed_ahead{[](int) { return std::string(); }, true};
 // Right only if it were taken modulo 2^32.
 inline constexpr reply right_plus_2_to_the_32{
     [](int answer) { return std::to_string(std::int64_t{answer} + (std::int64_t{1} << 32)); }, false};
