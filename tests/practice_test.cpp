@@ -120,15 +120,20 @@ std::string shown(int number, const asked& question)
     return out + " ---------------------------------------------------------------------\n    \n\n";
 }
 
-// The practice's rows, each without its time and its seconds.
+// The practice's rows, each without its time, its seconds and the id they
+// share.
 std::vector<std::string> rows_after(const std::string& history, std::size_t skip)
 {
-    static const std::regex row(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(.*),\d+\.\d\r)");
+    static const std::regex row(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(.*),\d+\.\d,([0-9a-f]{32})\r)");
     std::vector<std::string> found;
     std::istringstream lines(history.substr(skip));
+    std::string id;
     for (std::string line; std::getline(lines, line);) {
         std::smatch parts;
-        found.push_back(std::regex_match(line, parts, row) ? parts[1].str() : "not a row: " + line);
+        const bool matched = std::regex_match(line, parts, row) && (id.empty() || parts[2] == id);
+        found.push_back(matched ? parts[1].str() : "not a row of the practice: " + line);
+        if (matched)
+            id = parts[2];
     }
     return found;
 }
