@@ -66,6 +66,22 @@ bool lock_for_append(int fd)
     return locked;
 }
 
+lock_look lock_shared_at_once(int fd)
+{
+    int got = 0;
+    do
+        got = flock(fd, LOCK_SH | LOCK_NB);
+    while (got != 0 && errno == EINTR);
+    if (got == 0)
+        return lock_look::taken;
+    return errno == EWOULDBLOCK ? lock_look::held : lock_look::no_locks;
+}
+
+void give_back_lock(int fd)
+{
+    flock(fd, LOCK_UN);
+}
+
 std::uint64_t file_size(int fd)
 {
     struct stat status{};

@@ -16,12 +16,18 @@ HANDLE handle_of(int fd)
 
 // A Windows lock bars every other handle from the bytes it covers: it
 // covers one byte far past any record.
+OVERLAPPED far_byte()
+{
+    OVERLAPPED region{};
+    region.Offset = 0xfffffffe;
+    region.OffsetHigh = 0x7fffffff;
+    return region;
+}
+
 bool lock_byte(HANDLE file, DWORD flags)
 {
-    OVERLAPPED far_byte{};
-    far_byte.Offset = 0xfffffffe;
-    far_byte.OffsetHigh = 0x7fffffff;
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &far_byte) != 0;
+    OVERLAPPED region = far_byte();
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &region) != 0;
 }
 
 // Waits for the lock through its own handle of the file, which it closes;
@@ -84,6 +90,20 @@ bool lock_for_append(int fd)
         locked = 0;
     CloseHandle(waiter);
     return locked == 1;
+}
+
+lock_look lock_shared_at_once(int fd)
+{
+    OVERLAPPED region = far_byte();
+    if (LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region))
+        return lock_look::taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? lock_look::held : lock_look::no_locks;
+}
+
+void give_back_lock(int fd)
+{
+    OVERLAPPED region = far_byte();
+    UnlockFileEx(handle_of(fd), 0, 1, 0, &region);
 }
 
 std::uint64_t file_size(int fd)
