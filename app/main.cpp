@@ -129,6 +129,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const options& chosen = parsed.chosen;
+    if (chosen.plain)
+        use_plain_output();
     // The export and the reports check their own output, and the import's
     // status says whether records were added, and nothing else, or they
     // would be imported again.

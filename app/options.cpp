@@ -1,9 +1,12 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <span>
 #include <string_view>
 #include <utility>
+
+#include "mastery/fact_memory.h"
 
 namespace {
 
@@ -27,6 +30,16 @@ struct known_option {
 void set_command(options& chosen, command what)
 {
     chosen.what = what;
+}
+
+// The seconds of --fluent-seconds, or 0 for anything but a whole number in
+// their range.
+int fluent_seconds_of(std::string_view value)
+{
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    const bool whole = error == std::errc{} && end == value.data() + value.size();
+    return whole && seconds >= fewest_fluent_seconds && seconds <= most_fluent_seconds ? seconds : 0;
 }
 
 constexpr std::string_view report_formats[] = {"text", "html"};
@@ -54,6 +67,13 @@ constexpr known_option known_options[] = {
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
     {'\0', argument::none, "practice", "", "practise the facts missed, from the --history file",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
+    {'\0', argument::required, "fluent-seconds", "N", "fluent: right at once within N seconds (1 to 30; 3)",
+     [](options& chosen, std::string_view value) {
+         chosen.fluent_seconds = fluent_seconds_of(value);
+         chosen.fluent_seconds_given = value;
+     }},
+    {'\0', argument::none, "plain", "", "lines only, for screen readers and braille displays",
+     [](options& chosen, std::string_view) { chosen.plain = true; }},
     {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
@@ -202,6 +222,9 @@ public:
         if (repeated_ != nullptr && !ends_parsing(chosen)
             && std::ranges::find(repeated_->repeats_for, chosen.what) == repeated_->repeats_for.end())
             return "option '" + repeated_shown_ + "' is given more than once";
+        if (chosen.fluent_seconds == 0)
+            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
+                   + "'";
         if (chosen.what == command::practice && chosen.history_file.empty())
             return "option '--practice' needs '--history=HISTORY'";
         return {};

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mastery/fact_memory.h"
+
 // What the command line asks for. Without arguments: the menu, on
 // date.txt in the current folder.
 enum class command {
@@ -24,6 +26,9 @@ struct options {
     std::vector<std::string> record_files; // empty: the default; more than one only for the outputs
     std::string old_file;    // for import_records
     std::string history_file; // --history=FILE; empty: no history
+    int fluent_seconds = default_fluent_seconds; // --fluent-seconds=N; 0 when N was refused
+    std::string fluent_seconds_given;
+    bool plain = false;       // --plain: lines only, for a screen reader
 };
 
 struct parsed_options {

@@ -8,9 +8,11 @@
 
 // Chooses the encoding from the locale's character type (LC_ALL,
 // LC_CTYPE, LANG), or on Windows from the console's output code page
-// (65001 UTF-8, 54936 GB18030, any other GBK);
-// anything else gives the build's default. Numbers, messages and the
-// rest stay as in the C locale. Call it once, before the first text.
+// (65001 UTF-8, 54936 GB18030, any other GBK). A locale that can't be
+// set is UTF-8 when its name gives that codeset (zh_CN.UTF-8,
+// en_US.utf8); anything else gives the build's default. Numbers,
+// messages and the rest stay as in the C locale. Call it once, before the
+// first text.
 void choose_console_encoding();
 
 // The encoding chosen; the build's default before the choice.

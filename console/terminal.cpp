@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "console/encoding.h"
+#include "console/plain.h"
 
 namespace {
 
@@ -273,7 +274,11 @@ void take_rest_of_key(int first)
 void clear_screen()
 {
     std::fflush(stdout);
-    if (!output_is_terminal() || !terminal().clears)
+    if (plain_output()) {
+        put_decoration("\n"); // a new screen starts a new line
+        return;
+    }
+    if ( !output_is_terminal() || !terminal().clears)
         return;
     write_clear();
     fresh_clear = true;
@@ -284,7 +289,7 @@ void set_colour(colour_pair colours)
 {
     std::fflush(stdout);
     const bool after_clear = std::exchange(fresh_clear, false);
-    if (!output_is_terminal() || !terminal().colours)
+    if (plain_output() || !output_is_terminal() || !terminal().colours)
         return;
     switch (terminal().control) {
     case colour_control::none:
@@ -309,7 +314,7 @@ void recolour_screen(colour_pair colours)
 {
     const bool after_clear = fresh_clear;
     set_colour(colours);
-    if (!after_clear && output_is_terminal() && terminal().colours
+    if (!after_clear && !plain_output() && output_is_terminal() && terminal().colours
         && terminal().control == colour_control::linux_console) {
         write_clear();
         std::fflush(stdout);
@@ -341,22 +346,28 @@ void reset_colours()
 void put_line(const char* text)
 {
     std::puts(text);
+    note_written("\n");
 }
 
 void put_text(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
+    note_written(text);
 }
 
 void flush_before_input()
 {
     std::fflush(stdout);
     fresh_clear = false;
+    if (plain_output() && isatty(STDIN_FILENO) == 1)
+        note_line_typed();
 }
 
 void wait_for_key()
 {
-    flush_before_input();
+    say_key_wait();
+    std::fflush(stdout);
+    fresh_clear = false;
     if (isatty(STDIN_FILENO) != 1)
         return;
     tty.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -41,6 +41,17 @@ inline constexpr colour_pair test_colours{console_colour::blue, console_colour::
 inline constexpr colour_pair clearing_colours{console_colour::aqua, console_colour::light_red};
 inline constexpr colour_pair search_colours{console_colour::blue, console_colour::light_aqua};
 
+// The mode for pupils who listen to the screen or read it in braille,
+// chosen once at start: nothing clears, colours or moves the cursor, the
+// screens' decoration is left out (a line end it held stays, where the
+// line has text), and each key wait says so on a line before it waits.
+void use_plain_output();
+bool plain_output();
+
+// Writes a screen's decoration: rules, frames, indents and blank lines,
+// which the plain mode leaves out.
+void put_decoration(std::string_view text);
+
 // Empties the window and puts the cursor at its top left.
 void clear_screen();
 
@@ -76,7 +87,8 @@ void put_text(std::string_view text);
 // of typed input.
 void flush_before_input();
 
-// Waits for one key press and throws it away, without echo and without
+// Waits for one key press and throws it away (in the plain mode after a
+// line that says so, also when there is nothing to wait on), without echo and without
 // touching what standard input has buffered. Returns at once when there is
 // no terminal to wait on, or when the program is not in its foreground.
 void wait_for_key();

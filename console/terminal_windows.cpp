@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "console/encoding.h"
+#include "console/plain.h"
 
 namespace {
 
@@ -64,7 +65,11 @@ void clear_screen()
     std::fflush(stdout);
     HANDLE out = output_console();
     CONSOLE_SCREEN_BUFFER_INFO screen;
-    if (!out || !GetConsoleScreenBufferInfo(out, &screen))
+    if (plain_output()) {
+        put_decoration("\n"); // a new screen starts a new line
+        return;
+    }
+    if ( !out || !GetConsoleScreenBufferInfo(out, &screen))
         return;
     const COORD top_left{0, 0};
     DWORD done;
@@ -78,7 +83,7 @@ void set_colour(colour_pair colours)
     std::fflush(stdout);
     HANDLE out = output_console();
     CONSOLE_SCREEN_BUFFER_INFO screen;
-    if (!out || no_color() || !GetConsoleScreenBufferInfo(out, &screen))
+    if (plain_output() || !out || no_color() || !GetConsoleScreenBufferInfo(out, &screen))
         return;
     colour_console(out, screen, attribute_of(colours));
 }
@@ -104,6 +109,7 @@ void put_line(const char* text)
 {
     if (!output_console()) {
         std::puts(text);
+        note_written("\n");
         return;
     }
     put_text(text);
@@ -112,6 +118,7 @@ void put_line(const char* text)
 
 void put_text(std::string_view text)
 {
+    note_written(text);
     HANDLE out = output_console();
     if (!out) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -141,11 +148,14 @@ void put_text(std::string_view text)
 void flush_before_input()
 {
     std::fflush(stdout);
+    if (plain_output() && input_is_console())
+        note_line_typed();
 }
 
 void wait_for_key()
 {
-    flush_before_input();
+    say_key_wait();
+    std::fflush(stdout);
     if (!input_is_console())
         return;
     // Arrows and function keys come as two codes, the first 0 or 0xE0;

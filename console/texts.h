@@ -24,6 +24,7 @@ struct console_texts {
     const char* practice_end;
     const char* practice_end_questions;
     const char* practice_end_right;
+    const char* press_a_key; // the plain mode's line before a key wait
 };
 
 // The set of the encoding chosen at start (console_encoding()).

@@ -19,6 +19,7 @@
 #include "history/history_file.h"
 #include "history/history_reader.h"
 #include "reports/history_report.h"
+#include "reports/labels.h"
 
 namespace {
 
@@ -100,11 +101,13 @@ void check_report()
     CHECK(results.most_missed.size() <= most_missed_count);
     for (const fact_tally& fact : results.most_missed)
         CHECK(fact.missed != 0 && fact.missed <= fact.asked);
-    std::string text;
-    write_history_text(text, results, path);
-    std::string page;
-    write_history_html(page, results, path);
-    CHECK(page.find("<script") == std::string::npos);
+    for (const language words : {language::english, language::chinese}) {
+        std::string text;
+        write_history_text(text, results, path, words);
+        std::string page;
+        write_history_html(page, results, path, words);
+        CHECK(page.find("<script") == std::string::npos);
+    }
 }
 
 } // namespace

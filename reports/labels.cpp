@@ -32,6 +32,7 @@ constexpr both labels[] = {
     {label::outside_left_out, " (left out of the figures, ranks and chart)", "（不计入统计、等级和图表）"},
     {label::ranks, "Ranks", "等级"},
     {label::scores, "Scores", "成绩分布"},
+    {label::band_of_all, "{} of {}", "{} 次，共 {} 次"},
     {label::students_heading, "Students", "学生"},
     {label::chart_title, "Tests by band of scores", "各分数段的测试次数"},
     {label::number, "number", "学号"},

@@ -33,6 +33,7 @@ enum class label {
     outside_left_out,
     ranks,
     scores,
+    band_of_all, // a band's tests of all, in the plain mode's chart
     students_heading,
     chart_title,
     number,

@@ -1,10 +1,10 @@
 #include "screens/ask.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "console/input.h"
+#include "console/terminal.h"
 
 // The test's texts are fixed as pupils and their teachers know them, slips
 // and all: "wroing", the trailing spaces of the line after each question,
@@ -43,20 +43,20 @@ question_result ask(int first, int second, int operator_code)
 
     const auto shown = std::chrono::steady_clock::now();
     for (;;) {
-        std::printf("%d%c%d=", first, result.operation, second);
+        put_text(std::to_string(first) + result.operation + std::to_string(second) + '=');
         result.tries.push_back(read_try());
         const int wrong = static_cast<int>(result.tries.size()) - 1;
         if (result.tries.back().number == result.answer) {
             result.seconds = seconds_since(shown);
             result.points = points_after(wrong);
-            std::printf("RIGHT%s", verdict_end);
+            put_text(std::string("RIGHT") + verdict_end);
             return result;
         }
-        std::puts("wroing");
+        put_line("wroing");
         if (wrong + 1 == question_tries) {
             result.seconds = seconds_since(shown);
             result.points = points_after(question_tries);
-            std::printf("answer:%d%s", result.answer, verdict_end);
+            put_text("answer:" + std::to_string(result.answer) + verdict_end);
             return result;
         }
     }
@@ -66,9 +66,8 @@ question_result ask(int first, int second, int operator_code)
 
 question_result ask_numbered(int number, int first, int second, int operator_code)
 {
-    std::printf("this is the %d question\n", number);
+    put_text("this is the " + std::to_string(number) + " question\n");
     question_result result = ask(first, second, operator_code);
-    std::fputs(" ---------------------------------------------------------------------\n    ", stdout);
-    std::fputs("\n\n", stdout);
+    put_decoration(" ---------------------------------------------------------------------\n    \n\n");
     return result;
 }

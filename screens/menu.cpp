@@ -1,7 +1,5 @@
 #include "screens/menu.h"
 
-#include <cstdio>
-
 #include "console/terminal.h"
 #include "console/texts.h"
 
@@ -9,22 +7,23 @@ void menu()
 {
     set_colour(menu_colours);
     clear_screen();
-    std::puts("\n\n\n\n");
-    std::puts("\t\t||------------------------------------||");
-    std::puts("\t\t\t||0.exit");
-    std::puts("\t\t\t||1.help");
-    std::puts("\t\t\t||2.Start testing");
-    std::puts("\t\t\t||3.Clear up data");
-    std::puts("\t\t\t||4.Search for students information");
-    std::puts("\t\t||------------------------------------||\n");
-    std::fputs("\t\t\tchoose(0-4):", stdout);
+    put_decoration("\n\n\n\n\n");
+    put_decoration("\t\t||------------------------------------||\n");
+    for (const char* entry : {"0.exit", "1.help", "2.Start testing", "3.Clear up data",
+                              "4.Search for students information"}) {
+        put_decoration("\t\t\t||");
+        put_line(entry);
+    }
+    put_decoration("\t\t||------------------------------------||\n\n");
+    put_decoration("\t\t\t");
+    put_text("choose(0-4):");
 }
 
 void help()
 {
     set_colour(rules_colours);
     clear_screen();
-    std::puts("\n\n\n");
+    put_decoration("\n\n\n\n");
     put_line(texts().rules_questions);
     put_line(texts().rules_tries);
     put_line(texts().rules_points);

@@ -73,7 +73,10 @@ bool offer(const std::vector<student>& records)
     for (const student& record : records) {
         put_line(texts().offer_student);
         if (accepted()) {
-            put_line(texts().student_shown);
+            // The text ends in a line end of its own: the blank line after
+            // it is decoration.
+            put_text(texts().student_shown);
+            put_decoration("\n");
             put_text(std::string(record.text1) + '\t' + std::to_string(record.number) + '\t' + record.text2 + '\t'
                      + std::to_string(record.score));
             return true;
@@ -108,11 +111,11 @@ void sda(const std::string& path)
 
     record_reader file(path);
     if (!file.open()) {
-        std::puts("can not open");
+        put_line("can not open");
         return;
     }
     if (!file.has_record()) {
-        std::puts("no information");
+        put_line("no information");
         return;
     }
 

@@ -54,9 +54,9 @@ void read_student_information(student& record)
 // Prints the total's rank word under its heading, with no newline after it.
 void show_rank(int total)
 {
-    std::puts("\n");
+    put_decoration("\n\n");
     put_line(texts().rank_heading);
-    std::fputs(rank_word(total), stdout);
+    put_text(rank_word(total));
 }
 
 } // namespace
@@ -92,7 +92,7 @@ finished_test CS(const std::string& path, int slot)
     student& record = slot < table_slots ? stu[slot] : beyond_table;
     record = student{};
     record.score = total;
-    std::fputs("\n\n", stdout);
+    put_decoration("\n\n");
     put_line(texts().ask_student_information);
     read_student_information(record);
     const append_result appended = file.append_and_close(record);
@@ -101,9 +101,9 @@ finished_test CS(const std::string& path, int slot)
     if (appended != append_result::written)
         put_line(texts().cannot_write);
     if (appended == append_result::kept_aside)
-        std::printf("the record is kept in %s; sumdrill --import=%s adds it to %s\n", kept_records_path(path).c_str(),
-                    kept_records_path(path).c_str(), path.c_str());
-    std::putchar('\n');
+        put_text("the record is kept in " + kept_records_path(path) + "; sumdrill --import=" + kept_records_path(path)
+                 + " adds it to " + path + "\n");
+    put_decoration("\n");
     done.record = record;
     return done;
 }
