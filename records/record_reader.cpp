@@ -44,7 +44,7 @@ bool still_the_end(int fd)
         return false;
     const bool ends_there = size_of(fd) == static_cast<std::uint64_t>(read_to);
     if (look == lock_look::taken)
-        give_back_lock(fd);
+        unlock(fd);
     return ends_there;
 }
 
