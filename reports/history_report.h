@@ -22,7 +22,8 @@ struct pupil_progress {
     std::string second_word;
     std::int64_t first_day = 0;  // local days (history_time.h)
     std::int64_t latest_day = 0;
-    std::int64_t latest_utc = 0; // seconds
+    std::int64_t first_utc = 0;  // seconds
+    std::int64_t latest_utc = 0;
     std::uint64_t tests = 0;
     int first_score = 0;
     int latest_score = 0;
@@ -46,7 +47,7 @@ struct week_tally {
 
 struct history_results {
     std::uint64_t tests = 0;
-    std::int64_t newest_utc = 0;
+    std::int64_t newest_day = 0; // the newest test's local day
     std::vector<pupil_progress> pupils; // by number
     std::vector<fact_tally> most_missed; // at most most_missed_count, most missed first
     std::vector<week_tally> weeks;       // oldest first
@@ -54,11 +55,12 @@ struct history_results {
 
 inline constexpr std::size_t most_missed_count = 10;
 
-history_reading gather_history(const std::string& path, history_results& results);
+// Of the tests dated by `today` (a local day).
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
 
-// The reasons a pupil needs help, joined by "; " in English; empty when
+// The reasons a pupil needs help, in the teacher's language; empty when
 // none.
-std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words);
+std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words);
 
 // The cells both outputs show: the fact, 8+3; its share missed, 67%;
 // its mean seconds; a week's mean score.
@@ -69,7 +71,9 @@ std::string week_mean(const week_tally& week);
 
 // The four sections, after today's, each with its heading: appended in
 // UTF-8 to the text or to the page.
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words);
+// The text's lines are at most `room` columns wide.
+void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
+                        std::size_t room);
 void write_history_html(std::string& page, const history_results& results, const std::string& path, language words);
 
 // The history's part of a report: read before the report is written, so
@@ -80,7 +84,7 @@ public:
 
     // Reads the history, when there is one.
     void gather();
-    void write_text(std::string& utf8, language words) const;
+    void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
     // Notes what was left out or could not be read on standard error;
     // returns 1 when the history could not be read, 0 otherwise.
