@@ -7,9 +7,9 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/append_io.h"
 #include "files/file_io.h"
 #include "records/record_open.h"
 
@@ -23,12 +23,6 @@ namespace {
 #endif
 constexpr std::size_t block_size = record_size * SUMDRILL_BLOCK_RECORDS;
 
-std::uint64_t size_of(int fd)
-{
-    struct stat status{};
-    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
-
 // A record being appended while the file is read may show as a piece at
 // its end (a write that crosses a page of the cache grows the file in two
 // steps), and is whole a moment later. The piece read is the end of the
@@ -37,7 +31,7 @@ bool still_the_end(int fd)
 {
     const off_t read_to = lseek(fd, 0, SEEK_CUR);
     for (int look = 0; look < 2; ++look) {
-        if (read_to < 0 || size_of(fd) != static_cast<std::uint64_t>(read_to))
+        if (read_to < 0 || file_size(fd) != static_cast<std::uint64_t>(read_to))
             return false;
         if (look == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -101,7 +95,7 @@ std::span<const unsigned char> record_reader::next_records()
         // A file smaller than a block is read with a block just past its
         // size, so that a small file costs no large allocation.
         block_length_ = block_size;
-        if (const std::uint64_t size = size_of(fd_); size < block_size)
+        if (const std::uint64_t size = file_size(fd_); size < block_size)
             block_length_ = (static_cast<std::size_t>(size) / record_size + 1) * record_size;
         block_ = std::make_unique_for_overwrite<unsigned char[]>(block_length_);
     }

@@ -11,6 +11,7 @@
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
 #include "history/history_time.h"
+#include "quiz/rank.h"
 #include "console/words.h"
 #include "console/visible.h"
 
@@ -116,9 +117,9 @@ private:
         if (pupil.second_word != second)
             pupil.second_word.assign(second);
 
-        const std::int64_t weekday = ((when->local_day + 3) % 7 + 7) % 7;
-        week_tally& week = weeks_[when->local_day - weekday];
-        week.monday = when->local_day - weekday;
+        const std::int64_t monday = when->local_day - weekday_of(when->local_day);
+        week_tally& week = weeks_[monday];
+        week.monday = monday;
         ++week.tests;
         week.total += test_.score;
     }
@@ -167,13 +168,12 @@ std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, l
     auto add = [&reasons, words](const std::string& reason) {
         reasons += (reasons.empty() ? "" : text_of(label::reason_separator, words)) + reason;
     };
-    if (pupil.latest_score < help_below_score)
+    if (pupil.latest_score < pass_mark)
         add(text_of(label::reason_below_pass, words,
-                    {std::to_string(pupil.latest_score), std::to_string(help_below_score)}));
+                    {std::to_string(pupil.latest_score), std::to_string(pass_mark)}));
     if (pupil.best_score - pupil.latest_score >= help_below_best)
         add(text_of(label::reason_below_best, words,
                     {std::to_string(pupil.best_score - pupil.latest_score), std::to_string(pupil.best_score)}));
-    constexpr std::int64_t seconds_a_day = 86400;
     const std::int64_t days = (newest_utc - pupil.latest_utc) / seconds_a_day;
     if (days >= help_after_days)
         add(count_of(label::reason_no_test, words, static_cast<std::uint64_t>(days)));

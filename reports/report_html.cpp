@@ -177,7 +177,7 @@ void write_students(std::string& page, const page_text& say, const report_data& 
     bool any_below = false;
     for (const student_row& row : student_rows_of(report)) {
         const student_results& student = *row.student;
-        const bool below = student.latest < pass_score;
+        const bool below = student.latest < pass_mark;
         any_below = any_below || below;
         page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
         if (row.file)

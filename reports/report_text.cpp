@@ -156,7 +156,7 @@ struct row {
 row row_of(const student_row& each)
 {
     const student_results& s = *each.student;
-    return {s.latest < pass_score,
+    return {s.latest < pass_mark,
             each.file ? text_word(*each.file) : "",
             {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best), std::to_string(s.latest),
              one_decimal(s.total, static_cast<std::int64_t>(s.tests))},

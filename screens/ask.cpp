@@ -1,8 +1,11 @@
 #include "screens/ask.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
+#include "quiz/question.h"
 #include "console/input.h"
 #include "console/terminal.h"
 
@@ -70,4 +73,19 @@ question_result ask_numbered(int number, int first, int second, int operator_cod
     question_result result = ask(first, second, operator_code);
     put_decoration(" ---------------------------------------------------------------------\n    \n\n");
     return result;
+}
+
+std::vector<question_result> ask_new_questions()
+{
+    constexpr int question_count = 10;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::vector<question_result> asked;
+    for (int number = 1; number <= question_count; ++number) {
+        int first = 0;
+        int second = 0;
+        int operator_code = 0;
+        sjs(first, second, operator_code);
+        asked.push_back(ask_numbered(number, first, second, operator_code));
+    }
+    return asked;
 }

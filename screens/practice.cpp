@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "quiz/question.h"
 #include "quiz/question_result.h"
 #include "screens/ask.h"
 #include "files/csv_word.h"
@@ -25,7 +23,6 @@
 namespace {
 
 constexpr std::size_t facts_at_most = 10;
-constexpr int new_questions = 10;
 
 struct fact {
     int first;
@@ -92,15 +89,7 @@ std::vector<question_result> practise(const std::vector<fact>& facts)
 std::vector<question_result> new_round()
 {
     put_line(texts().nothing_to_practise);
-    std::vector<question_result> asked;
-    for (int number = 1; number <= new_questions; ++number) {
-        int first = 0;
-        int second = 0;
-        int operator_code = 0;
-        sjs(first, second, operator_code);
-        asked.push_back(ask_numbered(number, first, second, operator_code));
-    }
-    return asked;
+    return ask_new_questions();
 }
 
 } // namespace
@@ -109,7 +98,6 @@ int practice(const std::string& history)
 {
     set_colour(test_colours);
     clear_screen();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     put_line(texts().ask_student_number);
     const number_read typed = read_number_alone_or_leave();
