@@ -86,9 +86,13 @@ void write_needs_help(std::string& page, const history_results& results, languag
     page += section_heading(label::needs_help, words);
     std::string rows;
     for (const pupil_progress& pupil : results.pupils)
-        if (std::string reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty())
+        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty()) {
+            std::string joined;
+            for (const std::string& reason : reasons)
+                joined += (joined.empty() ? "" : text_of(label::reason_separator, words)) + reason;
             rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
-                    + word_cell(shown_word(pupil.second_word)) + text_cell(reasons) + "</tr>\n";
+                    + word_cell(shown_word(pupil.second_word)) + text_cell(joined) + "</tr>\n";
+        }
     if (rows.empty()) {
         page += "<p>" + escaped(text_of(label::none, words)) + "</p>\n";
         return;

@@ -162,12 +162,10 @@ history_reading gather_history(const std::string& path, history_results& results
     return reading;
 }
 
-std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words)
+std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words)
 {
-    std::string reasons;
-    auto add = [&reasons, words](const std::string& reason) {
-        reasons += (reasons.empty() ? "" : text_of(label::reason_separator, words)) + reason;
-    };
+    std::vector<std::string> reasons;
+    auto add = [&reasons](std::string reason) { reasons.push_back(std::move(reason)); };
     if (pupil.latest_score < pass_mark)
         add(text_of(label::reason_below_pass, words,
                     {std::to_string(pupil.latest_score), std::to_string(pass_mark)}));
@@ -206,10 +204,10 @@ void history_sections::gather()
         reading_ = gather_history(path_, results_);
 }
 
-void history_sections::write_text(std::string& utf8, language words) const
+void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
     if (!path_.empty() && reading_.ok)
-        write_history_text(utf8, results_, path_, words);
+        write_history_text(utf8, results_, path_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const

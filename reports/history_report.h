@@ -55,9 +55,9 @@ inline constexpr std::size_t most_missed_count = 10;
 
 history_reading gather_history(const std::string& path, history_results& results);
 
-// The reasons a pupil needs help, joined by "; " in English; empty when
+// The reasons a pupil needs help, in the teacher's language; empty when
 // none.
-std::string help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words);
+std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words);
 
 // The cells both outputs show: the fact, 8+3; its share missed, 67%;
 // its mean seconds; a week's mean score.
@@ -68,7 +68,9 @@ std::string week_mean(const week_tally& week);
 
 // The four sections, after today's, each with its heading: appended in
 // UTF-8 to the text or to the page.
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words);
+// The text's lines are at most `room` columns wide.
+void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
+                        std::size_t room);
 void write_history_html(std::string& page, const history_results& results, const std::string& path, language words);
 
 // The history's part of a report: read before the report is written, so
@@ -79,7 +81,7 @@ public:
 
     // Reads the history, when there is one.
     void gather();
-    void write_text(std::string& utf8, language words) const;
+    void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
     // Notes what was left out or could not be read on standard error;
     // returns 1 when the history could not be read, 0 otherwise.

@@ -9,26 +9,23 @@
 #include "reports/report_parts.h"
 #include "history/history_time.h"
 #include "console/words.h"
+#include "reports/text_table.h"
 
 namespace {
 
-// A table of cells, two spaces before each, each column aligned as
-// `sides` has it, 'r' (right) or 'l' (left); the last is not padded.
-void put_table(std::string& out, const std::vector<std::vector<std::string>>& rows, std::string_view sides)
+// A table of cells that fits `room`: two spaces before each column,
+// aligned as `sides` has it, 'r' (right) or 'l' (left), 'w' a word that
+// may be cut, 'b' lines that may go under their row; `drops` the order in
+// which columns are left out when it can't fit, 0 for never.
+void put_table(std::string& out, const std::vector<std::vector<std::string>>& rows, std::string_view sides,
+               std::size_t room, std::initializer_list<int> drops = {})
 {
-    std::vector<std::size_t> widths(rows.front().size());
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], display_width(row[i]));
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::string pad(widths[i] - display_width(row[i]), ' ');
-            const bool last = i + 1 == row.size();
-            line += "  " + (sides[i] == 'r' ? pad + row[i] : row[i] + (last ? "" : pad));
-        }
+    std::vector<text_column> columns;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        columns.push_back({sides[i] == 'r' ? 'r' : 'l', sides[i] == 'w', i < drops.size() ? drops.begin()[i] : 0,
+                           "  ", sides[i] == 'b'});
+    for (const std::string& line : fit_table(rows, columns, room))
         out += line + '\n';
-    }
 }
 
 std::string change_of(int from, int to)
@@ -52,7 +49,9 @@ void put_heading(std::string& out, label which, language words)
     out += "\n" + text_of(which, words) + colon.substr(0, colon.find(' ')) + "\n";
 }
 
-void write_progress(std::string& out, const history_results& results, language words)
+// At a narrow width the change, the first test's date, the second word
+// and the tests are left out, in that order.
+void write_progress(std::string& out, const history_results& results, language words, std::size_t room)
 {
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::number, label::tests_column, label::first_score, label::latest_score, label::change,
@@ -65,10 +64,10 @@ void write_progress(std::string& out, const history_results& results, language w
                                         text_word(pupil.second_word)};
     });
     put_heading(out, label::progress, words);
-    put_table(out, rows, "rrrrrllll");
+    put_table(out, rows, "rrrrrllww", room, {0, 4, 0, 0, 1, 2, 0, 0, 3});
 }
 
-void write_most_missed(std::string& out, const history_results& results, language words)
+void write_most_missed(std::string& out, const history_results& results, language words, std::size_t room)
 {
     put_heading(out, label::most_missed, words);
     if (results.most_missed.empty()) {
@@ -81,26 +80,31 @@ void write_most_missed(std::string& out, const history_results& results, languag
         return std::vector<std::string>{fact_text(fact), std::to_string(fact.asked), share_missed(fact),
                                         mean_seconds(fact)};
     });
-    put_table(out, rows, "lrrr");
+    put_table(out, rows, "lrrr", room);
 }
 
-void write_needs_help(std::string& out, const history_results& results, language words)
+// Each reason on a line of its own, in a column of their own.
+void write_needs_help(std::string& out, const history_results& results, language words, std::size_t room)
 {
     put_heading(out, label::needs_help, words);
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::number, label::first_word, label::second_word, label::reason})};
     for (const pupil_progress& pupil : results.pupils)
-        if (std::string reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty())
+        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty()) {
+            std::string lines;
+            for (const std::string& reason : reasons)
+                lines += (lines.empty() ? "" : "\n") + reason;
             rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word),
-                            reasons});
+                            lines});
+        }
     if (rows.size() == 1) {
         out += "  " + text_of(label::none, words) + "\n";
         return;
     }
-    put_table(out, rows, "rlll");
+    put_table(out, rows, "rwwb", room, {0, 0, 1, 0});
 }
 
-void write_by_week(std::string& out, const history_results& results, language words)
+void write_by_week(std::string& out, const history_results& results, language words, std::size_t room)
 {
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::week, label::tests_column, label::mean_score_column})};
@@ -108,20 +112,23 @@ void write_by_week(std::string& out, const history_results& results, language wo
         return std::vector<std::string>{iso_week_of(week.monday), std::to_string(week.tests), week_mean(week)};
     });
     put_heading(out, label::by_week, words);
-    put_table(out, rows, "lrr");
+    put_table(out, rows, "lrr", room);
 }
 
 } // namespace
 
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words)
+void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
+                        std::size_t room)
 {
-    utf8 += "\n" + text_of(label::history_file, words) + text_of(label::colon, words) + text_word(path) + "\n";
+    utf8 += "\n";
+    for (const std::string& line : wrapped(text_of(label::history_file, words) + text_of(label::colon, words) + text_word(path), room))
+        utf8 += line + "\n";
     if (results.tests == 0) {
         utf8 += text_of(label::no_history_tests, words) + "\n";
         return;
     }
-    write_progress(utf8, results, words);
-    write_most_missed(utf8, results, words);
-    write_needs_help(utf8, results, words);
-    write_by_week(utf8, results, words);
+    write_progress(utf8, results, words, room);
+    write_most_missed(utf8, results, words, room);
+    write_needs_help(utf8, results, words, room);
+    write_by_week(utf8, results, words, room);
 }

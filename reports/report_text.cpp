@@ -10,6 +10,7 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/words.h"
+#include "reports/text_table.h"
 
 namespace {
 
@@ -17,9 +18,18 @@ namespace {
 // teacher's language.
 class console_text {
 public:
-    console_text(text_encoding console, language words) : encoding_(console), words_(words) {}
+    console_text(text_encoding console, language words, std::size_t room)
+        : encoding_(console), words_(words), room_(room)
+    {
+    }
 
-    void line(const std::string& utf8 = "") { put(utf8 + '\n'); }
+    // A line of prose, broken to fit.
+    void line(const std::string& utf8 = "")
+    {
+        for (const std::string& part : wrapped(utf8, room_))
+            put(part + '\n');
+    }
+    std::size_t room() const { return room_; }
     void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
     bool blocks() const { return encoding_ == text_encoding::utf8; }
     void write() const { put_text(text_); }
@@ -40,6 +50,7 @@ public:
 private:
     text_encoding encoding_;
     language words_;
+    std::size_t room_;
     std::string text_;
 };
 
@@ -142,69 +153,54 @@ void write_part(console_text& out, const class_results& results, int columns)
     write_chart(out, results, columns);
 }
 
-// The cells of a row: the file, when there are several; number, tests,
-// best, latest and mean, right-aligned; the rank word and the two words.
-struct row {
-    bool below_pass = false;
-    std::string file;
-    std::array<std::string, 5> figures;
-    std::string rank;
-    std::string text1;
-    std::string text2;
-};
-
-row row_of(const student_row& each)
+// The cells of a row: the mark, the file when there are several, number,
+// tests, best, latest and mean, the rank word and the two words.
+std::vector<std::string> row_of(const student_row& each)
 {
     const student_results& s = *each.student;
-    return {s.latest < pass_mark,
-            each.file ? text_word(*each.file) : "",
-            {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best), std::to_string(s.latest),
-             one_decimal(s.total, static_cast<std::int64_t>(s.tests))},
-            latest_rank(s),
-            text_word(s.text1),
-            text_word(s.text2)};
+    std::vector<std::string> cells = {s.latest < pass_mark ? "*" : ""};
+    if (each.file)
+        cells.push_back(text_word(*each.file));
+    for (std::string cell : {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
+                             std::to_string(s.latest), one_decimal(s.total, static_cast<std::int64_t>(s.tests)),
+                             latest_rank(s), text_word(s.text1), text_word(s.text2)})
+        cells.push_back(std::move(cell));
+    return cells;
+}
+
+// The columns of the students' table; at a narrow width the mean, the
+// best, the second word and the tests are left out in that order.
+std::vector<text_column> student_columns(bool several)
+{
+    std::vector<text_column> columns = {{'l', false, 0, ""}};
+    if (several)
+        columns.push_back({'l', true, 0, " "});
+    for (int drop : {0, 4, 2, 0, 1})
+        columns.push_back({'r', false, drop, columns.size() == 2 && several ? "   " : "  "});
+    columns.push_back({'l', false, 0, "  "});
+    columns.push_back({'l', true, 0, "  "});
+    columns.push_back({'l', true, 3, "  "});
+    return columns;
 }
 
 void write_students(console_text& out, const report_data& report)
 {
-    std::vector<row> rows = {{false,
-                              several_files(report) ? out(label::file) : "",
-                              {out(label::number), out(label::tests_column), out(label::best), out(label::latest),
-                               out(label::mean)},
-                              out(label::rank),
-                              out(label::first_word),
-                              out(label::second_word)}};
+    std::vector<std::string> head = {""};
+    if (several_files(report))
+        head.push_back(out(label::file));
+    for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean, label::rank,
+                       label::first_word, label::second_word})
+        head.push_back(out(name));
+    std::vector<std::vector<std::string>> rows = {head};
     const std::vector<student_row> students = student_rows_of(report);
     rows.reserve(students.size() + 1);
     std::ranges::transform(students, std::back_inserter(rows), row_of);
 
-    // A word wider than this only pushes its own row's second word along.
-    constexpr std::size_t widest_column = 30;
-    std::array<std::size_t, 5> widths{};
-    std::size_t file_width = 0;
-    std::size_t rank_width = 0;
-    std::size_t word_width = 0;
-    bool any_below = false;
-    for (const row& each : rows) {
-        for (std::size_t i = 0; i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], display_width(each.figures[i]));
-        file_width = std::min(widest_column, std::max(file_width, display_width(each.file)));
-        rank_width = std::max(rank_width, display_width(each.rank));
-        word_width = std::min(widest_column, std::max(word_width, display_width(each.text1)));
-        any_below = any_below || each.below_pass;
-    }
-
     out.line();
     out.heading(label::students_heading);
-    for (const row& each : rows) {
-        std::string line = each.below_pass ? "*" : " ";
-        if (several_files(report))
-            line += " " + left(each.file, file_width) + " ";
-        for (std::size_t i = 0; i < widths.size(); ++i)
-            line += "  " + right(each.figures[i], widths[i]);
-        out.line(line + "  " + left(each.rank, rank_width) + "  " + left(each.text1, word_width) + "  " + each.text2);
-    }
-    if (any_below) {
+    for (const std::string& line : fit_table(rows, student_columns(several_files(report)), out.room()))
+        out.put(line + '\n');
+    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_score; })) {
         out.line();
         out.line(out(label::below_pass));
     }
@@ -255,7 +251,7 @@ void write_history(console_text& out, const report_data& report, int)
     if (report.history == nullptr)
         return;
     std::string utf8;
-    report.history->write_text(utf8, report.words);
+    report.history->write_text(utf8, report.words, out.room());
     out.put(utf8);
 }
 
@@ -267,7 +263,9 @@ constexpr text_section text_sections[] = {write_head, write_parts, write_table, 
 
 void write_text_report(const report_data& report, int columns)
 {
-    console_text out(console_encoding(), report.words);
+    // As the chart, one column short of the width, so that no terminal
+    // wraps a line.
+    console_text out(console_encoding(), report.words, static_cast<std::size_t>(std::max(columns, 2) - 1));
     for (text_section write : text_sections)
         write(out, report, columns);
     out.write();

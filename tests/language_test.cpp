@@ -192,7 +192,7 @@ struct count_case {
 const std::vector<stored_record> one_old_record = {{"Ma", 12, 10, "g3"}};
 
 const count_case count_cases[] = {
-    {"one_record_one_score_one_byte_in_the_warning", text_mode(file_of(one_old_record)), "--report",
+    {"one_record_one_score_one_byte_in_the_warning", text_mode(file_of(one_old_record)), "--report=html",
      "old.txt looks like a file of the old text-mode program: 1 record holds the bytes 0D 0A and 1 score is "
      "outside 0-100, and its last 1 byte is less than a record."},
     {"one_byte_left_out_of_the_text", file_of({{"Li", 10, 80, "g3"}}) + "x", "--report",

@@ -547,9 +547,16 @@ TEST_P(report_warnings, name_what_they_found)
     folder.write("old.txt", GetParam().file);
     const std::vector<environment_entry> locale = {
         {"LC_ALL", std::nullopt}, {"LC_CTYPE", "C.UTF-8"}, {"LC_MESSAGES", GetParam().messages}};
+    // The text breaks a long warning to fit its 80 columns, where it
+    // may: its words are the page's.
     const std::string text = run({"-f", "old.txt", "--report"}, locale).out;
-    EXPECT_NE(text.find("\n\n" + std::string(std::string_view(GetParam().messages) == "C" ? "Warnings:" : "注意：")
-                        + "\n  " + GetParam().warning + "\n\n"),
+    auto without_spaces = [](std::string words) {
+        std::erase_if(words, [](char c) { return c == ' ' || c == '\n'; });
+        return words;
+    };
+    EXPECT_NE(without_spaces(text).find(
+                  without_spaces(std::string(std::string_view(GetParam().messages) == "C" ? "Warnings:" : "注意：")
+                                 + GetParam().warning)),
               std::string::npos)
         << text;
     const std::string html = run({"-f", "old.txt", "--report=html"}, locale).out;

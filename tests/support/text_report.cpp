@@ -29,7 +29,7 @@ void read_line(text_report& report, const std::string& section, const std::strin
         report.ranks[word] = std::stoull(words.back());
     } else if (section == "Scores:") {
         report.chart.push_back(line);
-    } else if (section == "Students:" && words[0] != "number" && words[0] != "file") { // not the heading
+    } else if (section == "Students:") {
         if (words[0] == "*") // the mark of a latest score below 60
             words.erase(words.begin());
         report.table.push_back(words);
@@ -51,6 +51,14 @@ text_report read_text_report(const std::string& out)
         }
         if (line.back() == ':') {
             section = line;
+            // The table's heading, on one line or two, ends with the line
+            // that names its first column.
+            if (section == "Students:")
+                for (std::string head; std::getline(in, head);) {
+                    const std::vector<std::string> words = words_of(head);
+                    if (words.empty() || words[0] == "number" || words[0] == "file")
+                        break;
+                }
             continue;
         }
         read_line(report, section, line);
