@@ -200,7 +200,7 @@ void write_students(console_text& out, const report_data& report)
     out.heading(label::students_heading);
     for (const std::string& line : fit_table(rows, student_columns(several_files(report)), out.room()))
         out.put(line + '\n');
-    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_score; })) {
+    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_mark; })) {
         out.line();
         out.line(out(label::below_pass));
     }
