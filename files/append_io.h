@@ -24,6 +24,15 @@ inline constexpr int lock_wait_seconds = 5;
 // it is held; it is given back when the descriptor is closed.
 bool lock_for_append(int fd);
 
+// The same wait for a lock shared with other readers, which an append in
+// progress holds off: once it is held, every append that began before
+// has ended. A reader takes it for a moment, to learn how far the file
+// holds whole appends.
+bool lock_for_reading(int fd);
+
+// Gives back the lock of lock_for_append or lock_for_reading.
+void unlock(int fd);
+
 // The size of any open file, 0 when it can't be told.
 std::uint64_t file_size(int fd);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,7 +131,8 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
 
 // With a history: one header, and each test's ten rows together, questions
 // 1 to 10, in the order of its program's tests, their points adding up to
-// its record's score.
+// its record's score, and an id that all its rows have and no other
+// test's.
 TEST(programs_at_once, every_test_keeps_its_rows_together)
 {
     constexpr int tests = 20;
@@ -147,6 +149,8 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
     std::vector<std::vector<int>> scores(programs); // each program's tests' scores, in order
     int question = 10;
     int rows = 0;
+    std::set<std::string> ids; // every test's own, with its CR
+    std::string id;
     while (std::getline(lines, line)) {
         ++rows;
         // finished,number,first_word,second_word,kind,question,...,points,seconds
@@ -154,16 +158,20 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
         std::istringstream cells(line);
         for (std::string cell; std::getline(cells, cell, ',');)
             fields.push_back(cell);
-        ASSERT_EQ(fields.size(), 15u) << line;
+        ASSERT_EQ(fields.size(), 16u) << line;
         const int driver = std::stoi(fields[1]) / 1000 - 1;
         ASSERT_TRUE(driver >= 0 && driver < programs) << line;
         const int this_question = std::stoi(fields[5]);
         ASSERT_EQ(this_question, question % 10 + 1) << "a test's rows apart: " << line;
         question = this_question;
         std::vector<int>& own = scores[static_cast<std::size_t>(driver)];
-        if (question == 1)
+        if (question == 1) {
             own.push_back(0);
+            EXPECT_TRUE(ids.insert(fields[15]).second) << "an id of an earlier test: " << line;
+            id = fields[15];
+        }
         own.back() += std::stoi(fields[13]);
+        EXPECT_EQ(fields[15], id) << "an id not its test's: " << line;
     }
     EXPECT_EQ(rows, programs * tests * 10);
     for (std::size_t driver = 0; driver < programs; ++driver) {
