@@ -33,6 +33,16 @@ bool lock_for_reading(int fd);
 // Gives back the lock of lock_for_append or lock_for_reading.
 void unlock(int fd);
 
+// A reader's look at the lock, taken shared without waiting: an append
+// holds it from its write to its close, so while the look holds it no
+// append is under way and every one before it is whole.
+enum class lock_look {
+    taken,    // held shared now: give it back with unlock
+    held,     // an appender holds it
+    no_locks, // the file system has none
+};
+lock_look lock_shared_at_once(int fd);
+
 // The size of any open file, 0 when it can't be told.
 std::uint64_t file_size(int fd);
 
