@@ -9,8 +9,11 @@
 // up, and the line under it. `operator_code` is sjs's: 0 adds, 1 takes away.
 question_result ask_numbered(int number, int first, int second, int operator_code);
 
-// The questions of a test, and of a practice that has no facts to go over:
-// ten drawn by sjs, the draw seeded from the clock in seconds, so that two
-// tests started in the same second ask the same ones, each asked by
-// ask_numbered().
+// The same with one try: a miss is told the right answer as the test
+// tells it after the last try.
+question_result ask_numbered_once(int number, int first, int second, int operator_code);
+
+// The questions of a test: ten drawn by sjs, the draw seeded from the
+// clock in seconds, so that two tests started in the same second ask the
+// same ones, each asked by ask_numbered().
 std::vector<question_result> ask_new_questions();
