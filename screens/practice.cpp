@@ -43,29 +43,43 @@ struct pupil_history {
 
 std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t number)
 {
-    // Each fact's latest row, counted from 1, when it was missed; 0 when it
-    // was right at the first try.
-    std::map<std::tuple<int, char, int>, std::uint64_t> facts;
+    // Each fact's latest asking, by the time of its test, then its place
+    // in the file, then its question; with whether it was missed then.
+    using asked_at = std::tuple<std::int64_t, std::uint64_t, int>;
+    std::map<std::tuple<int, char, int>, std::pair<asked_at, bool>> facts;
     pupil_history found;
-    std::uint64_t row_count = 0;
-    const history_reading reading = read_history(path, [&](const history_row& row) {
-        ++row_count;
-        if (row.number != number)
-            return;
-        facts[{row.first, row.operation, row.second}] = row.points != points_after(0) ? row_count : 0;
-        found.first_word.assign(unguarded(row.first_word));
-        found.second_word.assign(unguarded(row.second_word));
-    });
+    std::uint64_t tests = 0;
+    asked_at words_at{};
+    const history_reading reading = read_history(
+        path,
+        [&](const history_test& test) {
+            ++tests;
+            if (test.number != number)
+                return;
+            for (const history_row& row : test.rows) {
+                const asked_at at{test.when.utc_seconds, tests, row.question};
+                auto [place, added] = facts.try_emplace({row.first, row.operation, row.second}, at, false);
+                if (added || place->second.first < at)
+                    place->second = {at, row.points != points_after(0)};
+            }
+            const asked_at test_at{test.when.utc_seconds, tests, 0};
+            if (test_at < words_at)
+                return;
+            words_at = test_at;
+            found.first_word.assign(unguarded(test.first_word));
+            found.second_word.assign(unguarded(test.second_word));
+        },
+        today_local_day());
     if (!reading.ok && !reading.missing) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failure.c_str());
         return std::nullopt;
     }
     note_left_out(path, reading);
 
-    std::vector<std::pair<std::uint64_t, fact>> missed;
-    for (const auto& [key, missed_at] : facts)
-        if (missed_at != 0)
-            missed.push_back({missed_at, {std::get<0>(key), std::get<1>(key), std::get<2>(key)}});
+    std::vector<std::pair<asked_at, fact>> missed;
+    for (const auto& [key, latest] : facts)
+        if (latest.second)
+            missed.push_back({latest.first, {std::get<0>(key), std::get<1>(key), std::get<2>(key)}});
     std::ranges::sort(missed, [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < missed.size() && i < facts_at_most; ++i)
         found.missed.push_back(missed[i].second);

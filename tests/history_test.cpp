@@ -38,24 +38,34 @@ std::string kept(const std::string& name)
 }
 
 const std::string header = "finished,number,first_word,second_word,kind,question,first,operation,second,answer,"
-                           "try1,try2,try3,points,seconds\r\n";
+                           "try1,try2,try3,points,seconds,test\r\n";
 
-// The rows of a history after its first `skip` bytes, each without its
-// time and its seconds, which the clock decides; those two are checked
-// for their form here.
+// The rows of one test or practice, after the history's first `skip`
+// bytes, each without its time, its seconds and its id, which the clock
+// and chance decide; those are checked for their form here, and the id
+// for being the same in every row and in no row before.
 std::vector<std::string> rows_after(const std::string& history, std::size_t skip)
 {
-    static const std::regex row(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d),(.*),(\d+\.\d)\r)");
+    static const std::regex row(
+        R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d),(.*),(\d+\.\d),([0-9a-f]{32})\r)");
     std::vector<std::string> found;
     std::istringstream lines(history.substr(skip));
     std::string line;
+    std::string id;
     while (std::getline(lines, line)) {
         std::smatch parts;
-        if (std::regex_match(line, parts, row))
-            found.push_back(parts[2]);
-        else
+        if (!std::regex_match(line, parts, row)) {
             found.push_back("not a row: " + line);
+            continue;
+        }
+        found.push_back(parts[2]);
+        if (id.empty())
+            id = parts[4];
+        if (parts[4] != id)
+            found.push_back("an id of its own: " + line);
     }
+    if (!id.empty() && history.substr(0, skip).find(id) != std::string::npos)
+        found.push_back("an id of an earlier test: " + id);
     if (!history.ends_with("\r\n"))
         found.push_back("no line end at the end");
     return found;
