@@ -13,6 +13,7 @@
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
+#include "reports/student_page.h"
 #include "screens/search.h"
 #include "console/encoding.h"
 #include "console/input.h"
@@ -158,9 +159,13 @@ int main(int argc, char** argv)
     case command::export_records:
         return export_records(record_files);
     case command::report_text:
-        return print_report(report_format::text, record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::text, record_files, report_columns(), chosen.history_file,
+                            chosen.fluent_seconds);
     case command::report_html:
-        return print_report(report_format::html, record_files, report_columns(), chosen.history_file);
+        if (chosen.student)
+            return print_student_page(chosen.history_file, *chosen.student, chosen.fluent_seconds);
+        return print_report(report_format::html, record_files, report_columns(), chosen.history_file,
+                            chosen.fluent_seconds);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file);
     case command::practice:

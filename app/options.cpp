@@ -76,6 +76,13 @@ constexpr known_option known_options[] = {
      }},
     {'\0', argument::none, "plain", "", "lines only, for screen readers and braille displays",
      [](options& chosen, std::string_view) { chosen.plain = true; }},
+    {'\0', argument::required, "student", "N", "with --report=html: the page of student number N only",
+     [](options& chosen, std::string_view value) {
+         std::int32_t number = 0;
+         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+         chosen.student_refused = error != std::errc{} || end != value.data() + value.size();
+         chosen.student = number;
+     }},
     {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
@@ -229,6 +236,10 @@ public:
                    + "'";
         if (chosen.what == command::practice && chosen.history_file.empty())
             return "option '--practice' needs '--history=HISTORY'";
+        if (chosen.student_refused)
+            return "option '--student' takes a student number";
+        if (chosen.student && (chosen.what != command::report_html || chosen.history_file.empty()))
+            return "option '--student' needs '--report=html' and '--history=HISTORY'";
         if (chosen.what == command::progress && chosen.history_file.empty())
             return "option '--progress' needs '--history=HISTORY'";
         return {};

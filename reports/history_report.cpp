@@ -126,12 +126,24 @@ private:
 
 } // namespace
 
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today)
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
+                               int fluent_seconds)
 {
     gatherer gathering(results);
-    history_reading reading =
-        read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
+    mastery_model model(fluent_seconds);
+    history_reading reading = read_history(
+        path,
+        [&](const history_test& test) {
+            gathering.add(test);
+            for (const history_row& row : test.rows) {
+                model.add(row);
+                if (const int fact = fact_index(row.first, row.operation, row.second); fact >= 0)
+                    count_answer(results.mastery, fact);
+            }
+        },
+        today);
     gathering.finish();
+    summarise(model, results.mastery);
     return reading;
 }
 
@@ -174,7 +186,7 @@ std::string week_mean(const week_tally& week)
 void history_sections::gather()
 {
     if (!path_.empty())
-        reading_ = gather_history(path_, results_, today_local_day());
+        reading_ = gather_history(path_, results_, today_local_day(), fluent_seconds_);
 }
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const

@@ -7,6 +7,7 @@
 #include "history/history_reader.h"
 #include "console/encoding.h"
 #include "reports/labels.h"
+#include "reports/mastery_summary.h"
 
 // What the report shows of the history, gathered from it in one pass:
 // what is kept grows with the pupils and the facts, not with the rows. A
@@ -50,12 +51,15 @@ struct history_results {
     std::vector<pupil_progress> pupils; // by number
     std::vector<fact_tally> most_missed; // at most most_missed_count, most missed first
     std::vector<week_tally> weeks;       // oldest first
+    class_mastery mastery;               // of tests and practices alike
 };
 
 inline constexpr std::size_t most_missed_count = 10;
 
-// Of the tests dated by `today` (a local day).
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
+// Of the tests dated by `today` (a local day); the mastery model of the
+// tests and practices, each answer fluent within `fluent_seconds`.
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
+                               int fluent_seconds = default_fluent_seconds);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
@@ -79,7 +83,10 @@ void write_history_html(std::string& page, const history_results& results, const
 // that a history that can't be read leaves its sections out.
 class history_sections {
 public:
-    explicit history_sections(std::string path) : path_(std::move(path)) {}
+    explicit history_sections(std::string path, int fluent_seconds = default_fluent_seconds)
+        : path_(std::move(path)), fluent_seconds_(fluent_seconds)
+    {
+    }
 
     // Reads the history, when there is one.
     void gather();
@@ -91,6 +98,7 @@ public:
 
 private:
     std::string path_;
+    int fluent_seconds_;
     history_reading reading_;
     history_results results_;
 };

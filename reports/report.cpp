@@ -128,7 +128,8 @@ std::vector<std::string> warnings_of(const report_data& report, word_shown show)
     return warnings;
 }
 
-int print_report(report_format format, std::span<const std::string> files, int columns, const std::string& history)
+int print_report(report_format format, std::span<const std::string> files, int columns, const std::string& history,
+                 int fluent_seconds)
 {
     report_data report;
     report.words = language_of_messages();
@@ -149,7 +150,7 @@ int print_report(report_format format, std::span<const std::string> files, int c
             add_results(report.all, file.results);
     else
         report.all = std::move(report.files.front().results);
-    history_sections past(history);
+    history_sections past(history, fluent_seconds);
     past.gather();
     report.history = &past;
     if (format == report_format::html)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <span>
+
+#include "mastery/fact_memory.h"
 #include <string>
 
 enum class report_format {
@@ -15,4 +17,4 @@ enum class report_format {
 // `columns`. With a `history` file, its sections follow the others'; one
 // that can't be read makes the status 1 too.
 int print_report(report_format format, std::span<const std::string> files, int columns,
-                 const std::string& history = {});
+                 const std::string& history, int fluent_seconds = {});
