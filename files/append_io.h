@@ -24,6 +24,25 @@ inline constexpr int lock_wait_seconds = 5;
 // it is held; it is given back when the descriptor is closed.
 bool lock_for_append(int fd);
 
+// The same wait for a lock shared with other readers, which an append in
+// progress holds off: once it is held, every append that began before
+// has ended. A reader takes it for a moment, to learn how far the file
+// holds whole appends.
+bool lock_for_reading(int fd);
+
+// Gives back the lock of lock_for_append or lock_for_reading.
+void unlock(int fd);
+
+// A reader's look at the lock, taken shared without waiting: an append
+// holds it from its write to its close, so while the look holds it no
+// append is under way and every one before it is whole.
+enum class lock_look {
+    taken,    // held shared now: give it back with unlock
+    held,     // an appender holds it
+    no_locks, // the file system has none
+};
+lock_look lock_shared_at_once(int fd);
+
 std::uint64_t file_size(int fd);
 
 // Writes at the end of the file in one write, which programs appending at

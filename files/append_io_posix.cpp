@@ -28,11 +28,12 @@ int open_for_append(const std::string& path)
     return open_checked_file(path, O_WRONLY | O_APPEND | O_CREAT);
 }
 
-// Waits for the record file's lock at most lock_wait_seconds, and returns
-// true when it is held; without locks (ENOLCK) it returns false at once.
+// Waits for the file's lock (flock's operation) at most lock_wait_seconds,
+// and returns true when it is held; without locks (ENOLCK) it returns false
+// at once.
 // A timer's signal ends the wait in flock. The first tick comes at the
 // bound; the ticks after it end a wait that began only after the first.
-bool lock_for_append(int fd)
+static bool wait_for_lock(int fd, int operation)
 {
     struct sigaction wake{};
     struct sigaction outer_action{};
@@ -51,7 +52,7 @@ bool lock_for_append(int fd)
 
     bool locked = false;
     for (;;) {
-        if (flock(fd, LOCK_EX) == 0) {
+        if (flock(fd, operation) == 0) {
             locked = true;
             break;
         }
@@ -64,6 +65,32 @@ bool lock_for_append(int fd)
     sigprocmask(SIG_SETMASK, &outer_mask, nullptr);
     sigaction(SIGALRM, &outer_action, nullptr);
     return locked;
+}
+
+bool lock_for_append(int fd)
+{
+    return wait_for_lock(fd, LOCK_EX);
+}
+
+bool lock_for_reading(int fd)
+{
+    return wait_for_lock(fd, LOCK_SH);
+}
+
+void unlock(int fd)
+{
+    (void)flock(fd, LOCK_UN);
+}
+
+lock_look lock_shared_at_once(int fd)
+{
+    int got = 0;
+    do
+        got = flock(fd, LOCK_SH | LOCK_NB);
+    while (got != 0 && errno == EINTR);
+    if (got == 0)
+        return lock_look::taken;
+    return errno == EWOULDBLOCK ? lock_look::held : lock_look::no_locks;
 }
 
 std::uint64_t file_size(int fd)

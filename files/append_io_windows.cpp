@@ -16,22 +16,67 @@ HANDLE handle_of(int fd)
 
 // A Windows lock bars every other handle from the bytes it covers: it
 // covers one byte far past any record.
+OVERLAPPED far_byte()
+{
+    OVERLAPPED region{};
+    region.Offset = 0xfffffffe;
+    region.OffsetHigh = 0x7fffffff;
+    return region;
+}
+
 bool lock_byte(HANDLE file, DWORD flags)
 {
-    OVERLAPPED far_byte{};
-    far_byte.Offset = 0xfffffffe;
-    far_byte.OffsetHigh = 0x7fffffff;
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &far_byte) != 0;
+    OVERLAPPED region = far_byte();
+    return LockFileEx(file, flags, 0, 1, 0, &region) != 0;
 }
+
+struct lock_wait {
+    HANDLE file;
+    DWORD flags;
+};
 
 // Waits for the lock through its own handle of the file, which it closes;
 // the lock stays with the file, which the append's handle keeps open.
-DWORD WINAPI wait_for_lock(void* own_handle)
+DWORD WINAPI wait_for_lock(void* waiting)
 {
-    HANDLE file = static_cast<HANDLE>(own_handle);
-    const bool locked = lock_byte(file, 0);
-    CloseHandle(file);
+    const lock_wait wait = *static_cast<lock_wait*>(waiting);
+    delete static_cast<lock_wait*>(waiting);
+    const bool locked = lock_byte(wait.file, wait.flags);
+    CloseHandle(wait.file);
     return locked ? 1 : 0;
+}
+
+// Waits for the record file's lock at most lock_wait_seconds. Returns true
+// when it is held. A wait in LockFileEx has no time limit, and wine does
+// not finish an overlapped one, so the wait runs on a thread of its own;
+// at the bound it is cancelled, or left to end when the lock is given
+// back, with a handle of its own that closing the append's does not pull
+// from under it.
+bool lock_in_time(int fd, DWORD flags)
+{
+    HANDLE file = handle_of(fd);
+    if (lock_byte(file, flags | LOCKFILE_FAIL_IMMEDIATELY))
+        return true;
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    // The waiter's own, as it may outlive this call.
+    auto* wait = new lock_wait{own, flags};
+    HANDLE waiter = CreateThread(nullptr, 0, wait_for_lock, wait, 0, nullptr);
+    if (waiter == nullptr) {
+        delete wait;
+        CloseHandle(own);
+        return false;
+    }
+    if (WaitForSingleObject(waiter, lock_wait_seconds * 1000) != WAIT_OBJECT_0) {
+        CancelSynchronousIo(waiter);
+        WaitForSingleObject(waiter, 100);
+    }
+    DWORD locked = 0;
+    if (!GetExitCodeThread(waiter, &locked) || locked == STILL_ACTIVE)
+        locked = 0;
+    CloseHandle(waiter);
+    return locked == 1;
 }
 
 } // namespace
@@ -56,34 +101,28 @@ int open_for_append(const std::string& path)
     return fd;
 }
 
-// Waits for the record file's lock at most lock_wait_seconds. Returns true
-// when it is held. A wait in LockFileEx has no time limit, and wine does
-// not finish an overlapped one, so the wait runs on a thread of its own;
-// at the bound it is cancelled, or left to end when the lock is given
-// back, with a handle of its own that closing the append's does not pull
-// from under it.
 bool lock_for_append(int fd)
 {
-    HANDLE file = handle_of(fd);
-    if (lock_byte(file, LOCKFILE_FAIL_IMMEDIATELY))
-        return true;
-    HANDLE own = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        return false;
-    HANDLE waiter = CreateThread(nullptr, 0, wait_for_lock, own, 0, nullptr);
-    if (waiter == nullptr) {
-        CloseHandle(own);
-        return false;
-    }
-    if (WaitForSingleObject(waiter, lock_wait_seconds * 1000) != WAIT_OBJECT_0) {
-        CancelSynchronousIo(waiter);
-        WaitForSingleObject(waiter, 100);
-    }
-    DWORD locked = 0;
-    if (!GetExitCodeThread(waiter, &locked) || locked == STILL_ACTIVE)
-        locked = 0;
-    CloseHandle(waiter);
-    return locked == 1;
+    return lock_in_time(fd, LOCKFILE_EXCLUSIVE_LOCK);
+}
+
+bool lock_for_reading(int fd)
+{
+    return lock_in_time(fd, 0);
+}
+
+void unlock(int fd)
+{
+    OVERLAPPED region = far_byte();
+    (void)UnlockFileEx(handle_of(fd), 0, 1, 0, &region);
+}
+
+lock_look lock_shared_at_once(int fd)
+{
+    OVERLAPPED region = far_byte();
+    if (LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region))
+        return lock_look::taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? lock_look::held : lock_look::no_locks;
 }
 
 std::uint64_t file_size(int fd)

@@ -33,6 +33,8 @@ namespace {
 
 int memory_file = -1;
 std::string path;
+// A day of the corpus's own: 2026-12-31.
+constexpr std::int64_t today = 20818;
 
 // What the reader must make of the file's lines: each line up to a line
 // end is the header (the first only), a row, or left out, as is a line of
@@ -42,9 +44,22 @@ struct line_counts {
     bool torn = false;
 };
 
+// Either header, as the program or a spreadsheet writes it.
+bool is_header_line(std::string_view line)
+{
+    if (line.starts_with("\xef\xbb\xbf"))
+        line.remove_prefix(3);
+    std::string bare;
+    for (const char c : line)
+        if (c != '"')
+            bare += c;
+    bare += "\r\n";
+    return bare == history_header || bare == history_header_without_ids;
+}
+
 line_counts count_lines(std::string_view file)
 {
-    const std::string_view header = history_header.substr(0, history_header.size() - 2);
+    
     line_counts counts;
     bool first = true;
     while (!file.empty()) {
@@ -60,7 +75,7 @@ line_counts count_lines(std::string_view file)
         std::string_view line = file.substr(0, end);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (!(first && end < SUMDRILL_HISTORY_BLOCK && line == header))
+        if (!(first && end < SUMDRILL_HISTORY_BLOCK && is_header_line(line)))
             ++counts.lines;
         first = false;
         file.remove_prefix(end + 1);
@@ -71,25 +86,37 @@ line_counts count_lines(std::string_view file)
 void check_reader(std::string_view file)
 {
     std::uint64_t rows = 0;
-    const history_reading reading = read_history(path, [&rows](const history_row& row) {
-        ++rows;
-        CHECK(row.question >= 1 && row.question <= 1000);
-        CHECK(row.points >= 0 && row.points <= 10);
-        CHECK(row.first >= -99 && row.first <= 99 && row.second >= -99 && row.second <= 99);
-        CHECK(row.operation == '+' || row.operation == '-');
-        CHECK(row.tenths >= 0);
-        CHECK(row.finished.find_first_of(",\n") == std::string_view::npos);
-    });
+    const history_reading reading = read_history(
+        path,
+        [&rows](const history_test& test) {
+            CHECK(!test.rows.empty());
+            int score = 0;
+            for (const history_row& row : test.rows) {
+                ++rows;
+                CHECK(row.question >= 1 && row.question <= 1000);
+                CHECK(row.points >= 0 && row.points <= 10);
+                CHECK(row.first >= -99 && row.first <= 99 && row.second >= -99 && row.second <= 99);
+                CHECK(row.operation == '+' || row.operation == '-');
+                CHECK(row.tenths >= 0);
+                CHECK(row.finished == test.finished && row.number == test.number && row.test == test.id);
+                score += row.points;
+            }
+            CHECK(score == test.score);
+            CHECK(test.id.empty() || test.practice || (test.rows.size() == 10 && test.score <= 100));
+            CHECK(test.when.local_day <= today);
+        },
+        today);
     CHECK(reading.ok);
     const line_counts expected = count_lines(file);
-    CHECK(rows + reading.left_out == expected.lines);
+    const std::uint64_t left_out = reading.broken_rows + reading.untimed_rows + reading.future_rows;
+    CHECK(rows + left_out + reading.left_out == expected.lines);
     CHECK(reading.torn_tail == expected.torn);
 }
 
 void check_report()
 {
     history_results results;
-    CHECK(gather_history(path, results).ok);
+    CHECK(gather_history(path, results, today).ok);
     std::uint64_t by_pupil = 0;
     for (const pupil_progress& pupil : results.pupils) {
         CHECK(pupil.tests != 0 && pupil.best_score >= pupil.latest_score && pupil.best_score >= pupil.first_score);

@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
-// Reading the history file back, row by row, in one pass.
+#include "history/history_time.h"
 
-// What a row says, but for its tries. The views last until the next row.
+// Reading the history file back, a whole test or practice at a time, in
+// one pass.
+
+// What a row says, but for its tries.
 struct history_row {
     std::string_view finished;
     std::int32_t number = 0;
@@ -21,18 +25,48 @@ struct history_row {
     int answer = 0;
     int points = 0;
     std::int64_t tenths = 0; // the seconds, in tenths
+    std::string_view test;   // the id; empty in a row that version 1.2.0 wrote
+};
+
+// One whole test or practice: its rows share the id, the time, the pupil,
+// the words and the kind, and hold questions 1 to N once each (a test's N
+// is 10, and its points add up to at most 100). The rows of a 1.2.0 test,
+// which have no id, are a run of rows with rising question numbers. The
+// views last until `each` returns.
+struct history_test {
+    std::string_view id; // empty for a 1.2.0 test
+    std::string_view finished;
+    history_time when;
+    std::int32_t number = 0;
+    std::string_view first_word; // as written: UTF-8, guarded (csv_word.h)
+    std::string_view second_word;
+    bool practice = false;
+    int score = 0;                     // the sum of its points
+    std::span<const history_row> rows; // by question
 };
 
 struct history_reading {
     bool ok = false;
-    bool missing = false;        // not ok as there is no such file
-    std::string failure;         // when not ok: why the file could not be read
-    bool torn_tail = false;      // the file ends in a line without its line end, left out
-    std::uint64_t left_out = 0;  // other lines that are no row, the header apart
+    bool missing = false;            // not ok as there is no such file
+    std::string failure;             // when not ok: why the file could not be read
+    bool torn_tail = false;          // the file ends in a line without its line end, left out
+    std::uint64_t left_out = 0;      // other lines that are no row, the header apart
+    std::uint64_t broken_tests = 0;  // tests and practices with rows missing, doubled or not their own
+    std::uint64_t broken_rows = 0;   // the rows of those
+    std::uint64_t untimed_rows = 0;  // rows whose time can't be read
+    std::uint64_t future_rows = 0;   // rows dated after `today`
 };
 
-// Hands every row of the history file to `each`, oldest first.
-history_reading read_history(const std::string& path, const std::function<void(const history_row&)>& each);
+// Hands every whole test and practice of the history file to `each`, in the
+// order of the file, leaving out and counting what is not whole or not
+// dated by `today` (a local day, history_time.h). What an append writes
+// while the file is read is left out without a word: the file is read as
+// far as it held whole appends when the reading began.
+history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
+                             std::int64_t today);
+
+// The local day of now.
+std::int64_t today_local_day();
 
 // The note on standard error for what a reading left out, if anything.
 void note_left_out(const std::string& path, const history_reading& reading);

@@ -123,7 +123,13 @@ pupil_mastery* mastery_model::find(std::int32_t number)
 
 history_reading read_mastery(const std::string& path, mastery_model& model)
 {
-    return read_history(path, [&model](const history_row& row) { model.add(row); });
+    return read_history(
+        path,
+        [&model](const history_test& test) {
+            for (const history_row& row : test.rows)
+                model.add(row);
+        },
+        local_today());
 }
 
 std::int64_t local_today()

@@ -86,7 +86,7 @@ void write_needs_help(std::string& page, const history_results& results, languag
     page += section_heading(label::needs_help, words);
     std::string rows;
     for (const pupil_progress& pupil : results.pupils)
-        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty()) {
+        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_day, words); !reasons.empty()) {
             std::string joined;
             for (const std::string& reason : reasons)
                 joined += (joined.empty() ? "" : text_of(label::reason_separator, words)) + reason;

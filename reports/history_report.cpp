@@ -32,50 +32,32 @@ struct sum_of {
     std::int64_t tenths = 0;
 };
 
-// The test whose rows are being read.
-struct open_test {
-    bool open = false;
-    std::string finished;
-    std::int32_t number = 0;
-    int last_question = 0;
-    int score = 0;
-    std::string first_word;
-    std::string second_word;
-};
-
 class gatherer {
 public:
     explicit gatherer(history_results& results) : results_(results), facts_(new sum_of[fact_slots]()) {}
 
-    void add(const history_row& row)
+    void add(const history_test& test)
     {
-        if (row.practice) {
-            close();
+        if (test.practice)
             return;
+        ++results_.tests;
+        results_.newest_day = results_.tests == 1 ? test.when.local_day : std::max(results_.newest_day, test.when.local_day);
+        add_to_pupil(test);
+        const std::int64_t weekday = ((test.when.local_day + 3) % 7 + 7) % 7;
+        week_tally& week = weeks_[test.when.local_day - weekday];
+        week.monday = test.when.local_day - weekday;
+        ++week.tests;
+        week.total += test.score;
+        for (const history_row& row : test.rows) {
+            sum_of& fact = facts_[slot_of(row.first, row.operation, row.second)];
+            ++fact.asked;
+            fact.missed += row.points != 10 ? 1 : 0;
+            fact.tenths += row.tenths;
         }
-        if (!test_.open || row.question <= test_.last_question || row.number != test_.number
-            || row.finished != test_.finished) {
-            close();
-            test_.open = true;
-            test_.finished.assign(row.finished);
-            test_.number = row.number;
-            test_.score = 0;
-            // A test's rows all have its words; the views last until the
-            // next row.
-            test_.first_word.assign(row.first_word);
-            test_.second_word.assign(row.second_word);
-        }
-        test_.last_question = row.question;
-        test_.score += row.points;
-        sum_of& fact = facts_[slot_of(row.first, row.operation, row.second)];
-        ++fact.asked;
-        fact.missed += row.points != 10 ? 1 : 0;
-        fact.tenths += row.tenths;
     }
 
     void finish()
     {
-        close();
         std::ranges::sort(results_.pupils, {}, &pupil_progress::number);
         for (const auto& [monday, week] : weeks_)
             results_.weeks.push_back(week);
@@ -83,44 +65,35 @@ public:
     }
 
 private:
-    void close()
+    // A pupil's first and latest tests are the oldest and the newest by
+    // their time; of two at the same second, the one earlier in the file is
+    // the first, the later one the latest.
+    void add_to_pupil(const history_test& test)
     {
-        if (!test_.open)
-            return;
-        test_.open = false;
-        const std::optional<history_time> when = parse_timestamp(test_.finished);
-        if (!when)
-            return; // a row with no time it could be placed at
-        ++results_.tests;
-        results_.newest_utc = results_.tests == 1 ? when->utc_seconds : std::max(results_.newest_utc, when->utc_seconds);
-
-        auto [place, added] = pupil_at_.try_emplace(test_.number, results_.pupils.size());
+        auto [place, added] = pupil_at_.try_emplace(test.number, results_.pupils.size());
         if (added) {
             results_.pupils.emplace_back();
             pupil_progress& fresh = results_.pupils.back();
-            fresh.number = test_.number;
-            fresh.first_day = when->local_day;
-            fresh.first_score = test_.score;
-            fresh.best_score = test_.score;
+            fresh.number = test.number;
+            fresh.first_utc = test.when.utc_seconds + 1;
+            fresh.latest_utc = test.when.utc_seconds - 1;
+            fresh.best_score = test.score;
         }
         pupil_progress& pupil = results_.pupils[place->second];
         ++pupil.tests;
-        pupil.latest_day = when->local_day;
-        pupil.latest_utc = when->utc_seconds;
-        pupil.latest_score = test_.score;
-        pupil.best_score = std::max(pupil.best_score, test_.score);
-        const std::string_view first = unguarded(test_.first_word);
-        const std::string_view second = unguarded(test_.second_word);
-        if (pupil.first_word != first)
-            pupil.first_word.assign(first);
-        if (pupil.second_word != second)
-            pupil.second_word.assign(second);
-
-        const std::int64_t weekday = ((when->local_day + 3) % 7 + 7) % 7;
-        week_tally& week = weeks_[when->local_day - weekday];
-        week.monday = when->local_day - weekday;
-        ++week.tests;
-        week.total += test_.score;
+        pupil.best_score = std::max(pupil.best_score, test.score);
+        if (test.when.utc_seconds < pupil.first_utc) {
+            pupil.first_utc = test.when.utc_seconds;
+            pupil.first_day = test.when.local_day;
+            pupil.first_score = test.score;
+        }
+        if (test.when.utc_seconds < pupil.latest_utc)
+            return;
+        pupil.latest_utc = test.when.utc_seconds;
+        pupil.latest_day = test.when.local_day;
+        pupil.latest_score = test.score;
+        pupil.first_word.assign(unguarded(test.first_word));
+        pupil.second_word.assign(unguarded(test.second_word));
     }
 
     void pick_most_missed()
@@ -148,20 +121,20 @@ private:
     std::unique_ptr<sum_of[]> facts_;
     std::unordered_map<std::int32_t, std::size_t> pupil_at_;
     std::map<std::int64_t, week_tally> weeks_;
-    open_test test_;
 };
 
 } // namespace
 
-history_reading gather_history(const std::string& path, history_results& results)
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today)
 {
     gatherer gathering(results);
-    history_reading reading = read_history(path, [&gathering](const history_row& row) { gathering.add(row); });
+    history_reading reading =
+        read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
     gathering.finish();
     return reading;
 }
 
-std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words)
+std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words)
 {
     std::vector<std::string> reasons;
     auto add = [&reasons](std::string reason) { reasons.push_back(std::move(reason)); };
@@ -171,8 +144,7 @@ std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t 
     if (pupil.best_score - pupil.latest_score >= help_below_best)
         add(text_of(label::reason_below_best, words,
                     {std::to_string(pupil.best_score - pupil.latest_score), std::to_string(pupil.best_score)}));
-    constexpr std::int64_t seconds_a_day = 86400;
-    const std::int64_t days = (newest_utc - pupil.latest_utc) / seconds_a_day;
+    const std::int64_t days = newest_day - pupil.latest_day;
     if (days >= help_after_days)
         add(count_of(label::reason_no_test, words, static_cast<std::uint64_t>(days)));
     return reasons;
@@ -201,7 +173,7 @@ std::string week_mean(const week_tally& week)
 void history_sections::gather()
 {
     if (!path_.empty())
-        reading_ = gather_history(path_, results_);
+        reading_ = gather_history(path_, results_, today_local_day());
 }
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const

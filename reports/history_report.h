@@ -24,7 +24,8 @@ struct pupil_progress {
     std::string second_word;
     std::int64_t first_day = 0;  // local days (history_time.h)
     std::int64_t latest_day = 0;
-    std::int64_t latest_utc = 0; // seconds
+    std::int64_t first_utc = 0;  // seconds
+    std::int64_t latest_utc = 0;
     std::uint64_t tests = 0;
     int first_score = 0;
     int latest_score = 0;
@@ -48,7 +49,7 @@ struct week_tally {
 
 struct history_results {
     std::uint64_t tests = 0;
-    std::int64_t newest_utc = 0;
+    std::int64_t newest_day = 0; // the newest test's local day
     std::vector<pupil_progress> pupils; // by number
     std::vector<fact_tally> most_missed; // at most most_missed_count, most missed first
     std::vector<week_tally> weeks;       // oldest first
@@ -56,11 +57,12 @@ struct history_results {
 
 inline constexpr std::size_t most_missed_count = 10;
 
-history_reading gather_history(const std::string& path, history_results& results);
+// Of the tests dated by `today` (a local day).
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
-std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_utc, language words);
+std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words);
 
 // The cells both outputs show: the fact, 8+3; its share missed, 67%;
 // its mean seconds; a week's mean score.

@@ -90,7 +90,7 @@ void write_needs_help(std::string& out, const history_results& results, language
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::number, label::first_word, label::second_word, label::reason})};
     for (const pupil_progress& pupil : results.pupils)
-        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_utc, words); !reasons.empty()) {
+        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_day, words); !reasons.empty()) {
             std::string lines;
             for (const std::string& reason : reasons)
                 lines += (lines.empty() ? "" : "\n") + reason;

@@ -17,7 +17,7 @@
 // One record file's results, under its name as the user gave it.
 struct file_results {
     std::string name;
-    class_results results;
+    class_results results; // with one file, moved to the report's all
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at its end
 };
 
@@ -32,6 +32,12 @@ struct report_data {
 inline bool several_files(const report_data& report)
 {
     return report.files.size() > 1;
+}
+
+// A file's results: with one file, those of all, which hold them once.
+inline const class_results& results_of(const report_data& report, const file_results& file)
+{
+    return several_files(report) ? file.results : report.all;
 }
 
 // A word or a name as one of the outputs shows it (shown_word, text_word).

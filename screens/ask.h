@@ -6,3 +6,7 @@
 // heading, the question until it is answered right or every try is used
 // up, and the line under it. `operator_code` is sjs's: 0 adds, 1 takes away.
 question_result ask_numbered(int number, int first, int second, int operator_code);
+
+// The same with one try: a miss is told the right answer as the test
+// tells it after the last try.
+question_result ask_numbered_once(int number, int first, int second, int operator_code);

@@ -8,11 +8,13 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "support/driver.h"
@@ -130,7 +132,8 @@ TEST(programs_at_once, every_record_arrives_whole_and_as_answered)
 
 // With a history: one header, and each test's ten rows together, questions
 // 1 to 10, in the order of its program's tests, their points adding up to
-// its record's score.
+// its record's score, and an id that all its rows have and no other
+// test's.
 TEST(programs_at_once, every_test_keeps_its_rows_together)
 {
     constexpr int tests = 20;
@@ -147,6 +150,8 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
     std::vector<std::vector<int>> scores(programs); // each program's tests' scores, in order
     int question = 10;
     int rows = 0;
+    std::set<std::string> ids; // every test's own, with its CR
+    std::string id;
     while (std::getline(lines, line)) {
         ++rows;
         // finished,number,first_word,second_word,kind,question,...,points,seconds
@@ -154,16 +159,20 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
         std::istringstream cells(line);
         for (std::string cell; std::getline(cells, cell, ',');)
             fields.push_back(cell);
-        ASSERT_EQ(fields.size(), 15u) << line;
+        ASSERT_EQ(fields.size(), 16u) << line;
         const int driver = std::stoi(fields[1]) / 1000 - 1;
         ASSERT_TRUE(driver >= 0 && driver < programs) << line;
         const int this_question = std::stoi(fields[5]);
         ASSERT_EQ(this_question, question % 10 + 1) << "a test's rows apart: " << line;
         question = this_question;
         std::vector<int>& own = scores[static_cast<std::size_t>(driver)];
-        if (question == 1)
+        if (question == 1) {
             own.push_back(0);
+            EXPECT_TRUE(ids.insert(fields[15]).second) << "an id of an earlier test: " << line;
+            id = fields[15];
+        }
         own.back() += std::stoi(fields[13]);
+        EXPECT_EQ(fields[15], id) << "an id not its test's: " << line;
     }
     EXPECT_EQ(rows, programs * tests * 10);
     for (std::size_t driver = 0; driver < programs; ++driver) {
@@ -177,7 +186,9 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
 // A record appended while the export read the file could show as a piece
 // at its end (a write across a page of the cache grows the file in two
 // steps), and the export then said that the last bytes were less than a
-// record, of a file of whole records.
+// record, of a file of whole records. The appender holds the record
+// file's lock for each write, as the program's appends do, and the
+// export tells from that lock whether a piece is being written.
 TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
 {
     SKIP_UNLESS_NATIVE_PROGRAM(); // the cache's pages are Linux's
@@ -189,15 +200,19 @@ TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
         const int fd = open((folder / "date.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         // Emptied now and then, so that each export stays quick.
         for (int i = 1; fd >= 0 && !stop && i < 10000000; ++i) {
-            if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+            if (flock(fd, LOCK_EX) != 0)
                 break;
-            if (i % 10000 == 0 && ftruncate(fd, 0) != 0)
+            const bool whole = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+            const bool emptied = i % 10000 != 0 || ftruncate(fd, 0) == 0;
+            flock(fd, LOCK_UN);
+            if (!whole || !emptied)
                 break;
         }
         if (fd >= 0)
             close(fd);
     });
     std::vector<std::string> notes;
+    std::vector<std::string> odd_rows;
     launch_options exporting;
     exporting.arguments = {"--export"};
     for (int run = 0; run < 150; ++run) {
@@ -205,11 +220,19 @@ TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
         EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
         if (!result.err.empty())
             notes.push_back(result.err);
+        // A record half written is no row: every row is the appended one.
+        std::istringstream rows(result.out);
+        std::string row;
+        std::getline(rows, row);
+        while (std::getline(rows, row))
+            if (row != "appended,1,meanwhile,50\r")
+                odd_rows.push_back(row);
     }
     stop = true;
     appender.join();
     EXPECT_EQ(folder.read("date.txt").size() % record_length, 0u);
     EXPECT_EQ(notes, std::vector<std::string>{}) << notes.size() << " of 150 exports";
+    EXPECT_EQ(odd_rows, std::vector<std::string>{}) << odd_rows.size() << " rows of no record";
 }
 
 } // namespace

@@ -278,6 +278,15 @@ std::string kept_history()
     return file_bytes(std::string(SUMDRILL_HISTORY_FILES) + "/class.csv");
 }
 
+// The kept history moved back before the fixed clock's day, as rows dated
+// after today are left out: December 2026 as October 2023.
+std::string history_before_the_fixed_clock(std::string history)
+{
+    for (std::size_t at = history.find("2026-12-"); at != std::string::npos; at = history.find("2026-12-", at))
+        history.replace(at, 8, "2023-10-");
+    return history;
+}
+
 // The line under the title, by the fixed clock: when the page was made,
 // and the days of the history's tests, which the records don't have.
 struct made_case {
@@ -289,9 +298,12 @@ struct made_case {
 
 const made_case made_cases[] = {
     {"records_alone", "", "C", "Made 2023-11-15 06:13"},
-    {"with_a_history", kept_history(), "C", "Made 2023-11-15 06:13; tests from 2026-12-01 to 2026-12-23"},
-    {"with_a_history_of_one_day", first_test_of(kept_history()), "C", "Made 2023-11-15 06:13; tests on 2026-12-01"},
-    {"in_chinese", kept_history(), "zh_CN.UTF-8", "生成于 2023-11-15 06:13；测试日期 2026-12-01 至 2026-12-23"},
+    {"with_a_history", history_before_the_fixed_clock(kept_history()), "C",
+     "Made 2023-11-15 06:13; tests from 2023-10-01 to 2023-10-23"},
+    {"with_a_history_of_one_day", history_before_the_fixed_clock(first_test_of(kept_history())), "C",
+     "Made 2023-11-15 06:13; tests on 2023-10-01"},
+    {"in_chinese", history_before_the_fixed_clock(kept_history()), "zh_CN.UTF-8",
+     "生成于 2023-11-15 06:13；测试日期 2023-10-01 至 2023-10-23"},
 };
 
 class made_line : public testing::TestWithParam<made_case> {};

@@ -78,10 +78,11 @@ TEST(golden_transcript, whole_test_keeps_its_rows_in_the_history)
     std::string line;
     std::getline(lines, line); // the header
     while (std::getline(lines, line)) {
-        // points is the last field but one
-        const std::size_t last = line.rfind(',');
-        const std::size_t before = line.rfind(',', last - 1);
-        points += std::stoi(line.substr(before + 1, last - before - 1));
+        // points comes before the seconds and the id
+        std::size_t end = line.rfind(',');
+        end = line.rfind(',', end - 1);
+        const std::size_t before = line.rfind(',', end - 1);
+        points += std::stoi(line.substr(before + 1, end - before - 1));
     }
     EXPECT_EQ(points, records->front().score);
 }

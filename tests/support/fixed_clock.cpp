@@ -3,9 +3,13 @@
 // same second, so a test seeds its questions alike in every run, and the
 // steady clock moves by a known step at each reading, 0.1 s longer each
 // time (0.8 s, 0.9 s, ...), so that the seconds the program measures are
-// known too. The program itself has no hook for this.
+// known too. The system's randomness gives 01 02 03 ..., so that the id of
+// a test is known. The program itself has no hook for this.
 
+#include <cstddef>
 #include <ctime>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -33,4 +37,13 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) noexcept
         steady_tenths += 6 + steady_readings;
     *now = {steady_tenths / 10, steady_tenths % 10 * 100000000};
     return 0;
+}
+
+extern "C" ssize_t getrandom(void* buffer, std::size_t size, unsigned int) noexcept
+{
+    static unsigned char next = 0;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = ++next;
+    return static_cast<ssize_t>(size);
 }

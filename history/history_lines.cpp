@@ -1,0 +1,202 @@
+#include "history/history_lines.h"
+
+#include <cstring>
+
+#include "files/byte_scan.h"
+
+namespace {
+
+// The first comma or line end from `at` on; the line's end, a '\n', is
+// within the block. Eight bytes at a time while they lie in the block.
+const char* field_end(const char* at, const char* block_end)
+{
+    if constexpr (eight_at_a_time) {
+        for (; block_end - at >= 8; at += 8) {
+            const std::uint64_t chunk = eight_bytes(at);
+            if (const std::uint64_t flags = bytes_equal(chunk, ',') | bytes_equal(chunk, '\n'); flags != 0)
+                return at + first_flagged(flags);
+        }
+    }
+    while (*at != ',' && *at != '\n')
+        ++at;
+    return at;
+}
+
+// At most ten digits, after an optional minus sign, and nothing else.
+bool whole(std::string_view text, std::int64_t& value)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    text.remove_prefix(negative ? 1 : 0);
+    if (text.empty() || text.size() > 10)
+        return false;
+    std::int64_t digits = 0;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c - '0') >= 10)
+            return false;
+        digits = digits * 10 + (c - '0');
+    }
+    value = negative ? -digits : digits;
+    return true;
+}
+
+// Seconds as the history writes them, 2.4, in tenths; a spreadsheet's 2 or
+// 2.40 too. Further digits are cut off.
+bool tenths(std::string_view text, std::int64_t& value)
+{
+    const std::size_t point = text.find('.');
+    std::int64_t seconds = 0;
+    if (text.starts_with('-') || !whole(text.substr(0, point), seconds))
+        return false;
+    int tenth = 0;
+    if (point != std::string_view::npos) {
+        const std::string_view decimals = text.substr(point + 1);
+        if (decimals.empty() || decimals.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        tenth = decimals.front() - '0';
+    }
+    value = seconds * 10 + tenth;
+    return true;
+}
+
+// A test's id as the program writes it: 16 to 64 hex digits.
+bool test_id(std::string_view text)
+{
+    return text.size() >= 16 && text.size() <= 64 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+bool within(std::int64_t value, std::int64_t low, std::int64_t high)
+{
+    return value >= low && value <= high;
+}
+
+// One line's fields, read in a single scan from its start to its '\n' as
+// RFC 4180 has them, any of them in quotes, but for line breaks in quotes,
+// which no field the program writes holds. A quoted field with doubled
+// quotes is given back through a scratch string of its own.
+class line_reader {
+public:
+    line_reader(const char* at, const char* line_end, const char* block_end, std::deque<std::string>& kept)
+        : at_(at), line_end_(line_end), block_end_(block_end), kept_(kept)
+    {
+    }
+
+    bool row(history_row& row);
+
+private:
+    // The next field, and the comma after it; false at the line's end.
+    bool field(std::string_view& value)
+    {
+        if (at_ == line_end_ || (*at_ == '"' ? !quoted(value) : !plain(value)))
+            return false;
+        if (*at_ == ',') {
+            ++at_;
+            return true;
+        }
+        return last_field();
+    }
+
+    // The line's end after the last field, with or without its CR.
+    bool last_field()
+    {
+        ended_ = at_ == line_end_ || (*at_ == '\r' && at_ + 1 == line_end_);
+        return ended_;
+    }
+
+    bool plain(std::string_view& value)
+    {
+        const char* start = at_;
+        at_ = field_end(at_, block_end_);
+        const char* end = at_;
+        if (at_ == line_end_ && end != start && end[-1] == '\r')
+            --end;
+        value = std::string_view(start, static_cast<std::size_t>(end - start));
+        return true;
+    }
+
+    bool quoted(std::string_view& value);
+
+    const char* at_;
+    const char* line_end_;
+    const char* block_end_;
+    std::deque<std::string>& kept_;
+    bool ended_ = false;
+};
+
+bool line_reader::quoted(std::string_view& value)
+{
+    const char* start = ++at_;
+    bool doubled = false;
+    for (;; ++at_) {
+        if (at_ == line_end_)
+            return false;
+        if (*at_ != '"')
+            continue;
+        if (at_[1] != '"')
+            break;
+        doubled = true;
+        ++at_;
+    }
+    const std::string_view inside(start, static_cast<std::size_t>(at_ - start));
+    ++at_;
+    if (!doubled) {
+        value = inside;
+        return true;
+    }
+    std::string& kept = kept_.emplace_back();
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        kept += inside[i];
+        if (inside[i] == '"')
+            ++i;
+    }
+    value = kept;
+    return true;
+}
+
+bool line_reader::row(history_row& row)
+{
+    std::string_view f[16];
+    std::size_t count = 0;
+    while (count < 16 && !ended_ && field(f[count]))
+        ++count;
+    std::int64_t n[6] = {}; // number, question, first, second, answer, points
+    const bool read = ended_ && (count == 15 || (count == 16 && test_id(f[15]))) && whole(f[1], n[0])
+                      && whole(f[5], n[1]) && whole(f[6], n[2]) && whole(f[8], n[3]) && whole(f[9], n[4])
+                      && whole(f[13], n[5]) && tenths(f[14], row.tenths);
+    const bool test = f[4] == "test";
+    if (!read || !within(n[0], INT32_MIN, INT32_MAX) || (!test && f[4] != "practice") || (f[7] != "+" && f[7] != "-")
+        || !within(n[1], 1, 1000) || !within(n[2], -99, 99) || !within(n[3], -99, 99) || !within(n[5], 0, 10))
+        return false;
+    row.finished = f[0];
+    row.number = static_cast<std::int32_t>(n[0]);
+    row.first_word = f[2];
+    row.second_word = f[3];
+    row.practice = !test;
+    row.question = static_cast<int>(n[1]);
+    row.first = static_cast<int>(n[2]);
+    row.operation = f[7].front();
+    row.second = static_cast<int>(n[3]);
+    row.answer = static_cast<int>(n[4]);
+    row.points = static_cast<int>(n[5]);
+    row.test = count == 16 ? f[15] : std::string_view();
+    return true;
+}
+
+} // namespace
+
+void block_rows::read(std::string_view lines)
+{
+    rows_.clear();
+    kept_.clear();
+    left_out_ = 0;
+    const char* at = lines.data();
+    const char* const end = lines.data() + lines.size();
+    while (at != end) {
+        const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        line_reader line(at, line_end, end, kept_);
+        if (!line.row(rows_.emplace_back())) {
+            rows_.pop_back();
+            ++left_out_;
+        }
+        at = line_end + 1;
+    }
+}

@@ -1,0 +1,139 @@
+#include "history/history_tests.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int test_questions = 10;
+constexpr int highest_score = 100;
+constexpr int questions_told_apart = 64; // by the bits of a word
+
+} // namespace
+
+void test_grouper::group::start(const history_row& row)
+{
+    id.assign(row.test);
+    finished.assign(row.finished);
+    first_word.assign(row.first_word);
+    second_word.assign(row.second_word);
+    number = row.number;
+    practice = row.practice;
+    foreign = false;
+    rows.clear();
+}
+
+bool test_grouper::group::owns(const history_row& row) const
+{
+    return row.number == number && row.practice == practice && row.finished == finished
+           && row.first_word == first_word && row.second_word == second_word;
+}
+
+// Questions 1 to N once each; a test's N is ten and its points at most 100.
+bool test_grouper::group::whole() const
+{
+    const auto count = static_cast<int>(rows.size());
+    if (foreign || count == 0 || count >= questions_told_apart || (!practice && count != test_questions))
+        return false;
+    std::uint64_t asked = 0;
+    int score = 0;
+    for (const history_row& row : rows) {
+        if (row.question > count || (asked >> row.question & 1) != 0)
+            return false;
+        asked |= std::uint64_t{1} << row.question;
+        score += row.points;
+    }
+    return score <= highest_score;
+}
+
+void test_grouper::add(const history_row& row)
+{
+    if (row.test.empty())
+        add_to_run(row);
+    else
+        add_by_id(row);
+}
+
+void test_grouper::add_to_run(const history_row& row)
+{
+    if (run_open_ && (row.question <= run_.rows.back().question || !run_.owns(row))) {
+        judge(run_, false);
+        run_open_ = false;
+    }
+    if (!run_open_) {
+        run_.start(row);
+        run_open_ = true;
+    }
+    run_.rows.push_back(row);
+}
+
+void test_grouper::add_by_id(const history_row& row)
+{
+    auto found = open_.find(row.test);
+    if (found == open_.end()) {
+        if (open_.size() == open_tests_at_most) {
+            group* oldest = order_.front();
+            order_.pop_front();
+            judge(*oldest, true);
+            auto node = open_.extract(oldest->id);
+            spare_.push_back(std::move(node.mapped()));
+        }
+        std::unique_ptr<group> tests = fresh();
+        tests->start(row);
+        order_.push_back(tests.get());
+        found = open_.emplace(tests->id, std::move(tests)).first;
+    }
+    group& tests = *found->second;
+    tests.foreign = tests.foreign || !tests.owns(row);
+    tests.rows.push_back(row);
+}
+
+std::unique_ptr<test_grouper::group> test_grouper::fresh()
+{
+    if (spare_.empty())
+        return std::make_unique<group>();
+    std::unique_ptr<group> reused = std::move(spare_.back());
+    spare_.pop_back();
+    return reused;
+}
+
+void test_grouper::judge(group& tests, bool by_id)
+{
+    const std::uint64_t count = tests.rows.size();
+    const std::optional<history_time> when = parse_timestamp(tests.finished);
+    if (!when) {
+        reading_.untimed_rows += count;
+        return;
+    }
+    if (when->local_day > today_) {
+        reading_.future_rows += count;
+        return;
+    }
+    if (by_id && !tests.whole()) {
+        ++reading_.broken_tests;
+        reading_.broken_rows += count;
+        return;
+    }
+    std::ranges::sort(tests.rows, {}, &history_row::question);
+    history_test whole{tests.id, tests.finished, *when, tests.number, tests.first_word, tests.second_word,
+                       tests.practice, 0, tests.rows};
+    for (history_row& row : tests.rows) {
+        row.finished = tests.finished;
+        row.first_word = tests.first_word;
+        row.second_word = tests.second_word;
+        row.test = tests.id;
+        whole.score += row.points;
+    }
+    each_(whole);
+}
+
+void test_grouper::finish()
+{
+    if (run_open_)
+        judge(run_, false);
+    run_open_ = false;
+    for (group* tests : order_)
+        judge(*tests, true);
+    order_.clear();
+    open_.clear();
+}

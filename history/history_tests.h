@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "history/history_reader.h"
+
+// How many tests' rows may lie between the first and the last row of one
+// test, as a spreadsheet's sort may leave them: the rows of this many
+// tests are kept while they are read, and a test whose rows lie further
+// apart is a test with rows missing.
+inline constexpr std::size_t open_tests_at_most = 1024;
+
+// The rows of the history, in the file's order, made into whole tests:
+// rows with an id by their id, the rows of version 1.2.0 by the rule it
+// had (a run of rising question numbers). What is not whole, or not
+// dated by `today`, is counted in the reading and left out.
+class test_grouper {
+public:
+    test_grouper(std::int64_t today, const std::function<void(const history_test&)>& each, history_reading& reading)
+        : today_(today), each_(each), reading_(reading)
+    {
+    }
+
+    void add(const history_row& row);
+    void finish();
+
+private:
+    struct group {
+        std::string id;
+        std::string finished;
+        std::string first_word;
+        std::string second_word;
+        std::int32_t number = 0;
+        bool practice = false;
+        bool foreign = false; // a row with its id that is not its own
+        std::vector<history_row> rows;
+
+        void start(const history_row& row);
+        bool owns(const history_row& row) const;
+        bool whole() const;
+    };
+
+    struct id_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+
+    void add_to_run(const history_row& row);
+    void add_by_id(const history_row& row);
+    void judge(group& tests, bool by_id);
+    std::unique_ptr<group> fresh();
+
+    std::int64_t today_;
+    const std::function<void(const history_test&)>& each_;
+    history_reading& reading_;
+    group run_; // the 1.2.0 test being read
+    bool run_open_ = false;
+    std::unordered_map<std::string, std::unique_ptr<group>, id_hash, std::equal_to<>> open_;
+    std::deque<group*> order_; // the open tests, the one that started first first
+    std::vector<std::unique_ptr<group>> spare_;
+};
