@@ -179,7 +179,7 @@ void write_part(std::string& page, const page_text& say, const class_results& re
 void append_student(std::string& page, const student_row& row)
 {
     const student_results& student = *row.student;
-    const bool below = student.latest < pass_score;
+    const bool below = student.latest < pass_mark;
     page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
     if (row.file)
         page += word_cell(shown_word(*row.file));
@@ -211,7 +211,7 @@ void write_students(std::string& page, const page_text& say, const report_data& 
         },
         [](const std::string& text) { std::fputs(text.c_str(), stdout); });
     const bool any_below = std::ranges::any_of(students, [](const student_row& row) {
-        return row.student->latest < pass_score;
+        return row.student->latest < pass_mark;
     });
     page += "</tbody>\n</table>\n";
     if (any_below)
