@@ -129,6 +129,32 @@ TEST(practice, asks_the_missed_facts_latest_first_and_again_those_missed_now)
     EXPECT_FALSE(std::filesystem::exists(folder / "date.txt"));
 }
 
+// A try longer than the bytes kept of it ends in a piece of 王 there: the
+// row holds the whole characters before it, in UTF-8. Before the fix the
+// piece made the word no UTF-8, and the whole try was read as GB18030.
+TEST(practice, keeps_a_long_try_to_whole_characters)
+{
+    scratch_dir folder;
+    const std::string before = kept("whole_test.csv");
+    folder.write("history.csv", before);
+    program run(folder.path(), with_arguments({"--practice", "--history=history.csv"}));
+    pupil pupil(run);
+    pupil.expect(console("请输入学号：\n"));
+    pupil.type("4711\n");
+    constexpr reply long_word{[](int) { return std::string(98, 'a') + console("王王"); }, false};
+    pupil.answer({long_word, replies::right});
+    for (int i = 0; i < 6; ++i)
+        pupil.answer({replies::right});
+    ASSERT_TRUE(run.wait_for(practice_end(7, 6))) << run.output();
+    pupil.expect(practice_end(7, 6));
+    run.close_input();
+    const exit_result exit = run.wait_exit();
+    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
+    const std::vector<std::string> rows = rows_after(folder.read("history.csv"), before.size());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "4711,Wang,class3,practice,1,30,+,4,34," + std::string(98, 'a') + ",34,,7");
+}
+
 struct nothing_missed {
     const char* name;
     std::string history;
