@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file);
     case command::practice:
-        return practice(chosen.history_file);
+        return practice(chosen.history_file, chosen.fluent_seconds);
     case command::reset_colours:
         reset_colours();
         return 0;

@@ -65,7 +65,7 @@ constexpr known_option known_options[] = {
      }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
-    {'\0', argument::none, "practice", "", "practise the facts missed, from the --history file",
+    {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'\0', argument::required, "fluent-seconds", "N", "fluent: right at once within N seconds (1 to 30; 3)",
      [](options& chosen, std::string_view value) {

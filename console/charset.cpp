@@ -13,14 +13,6 @@ unsigned code_page_of(text_encoding encoding)
     return gbk_code_page;
 }
 
-int utf8_tail_length(unsigned char lead)
-{
-    return lead >= 0xc2 && lead <= 0xdf   ? 1
-           : lead >= 0xe0 && lead <= 0xef ? 2
-           : lead >= 0xf0 && lead <= 0xf4 ? 3
-                                          : 0;
-}
-
 bool is_utf8(std::string_view bytes)
 {
     for (std::size_t at = 0; at < bytes.size();) {

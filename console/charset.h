@@ -20,7 +20,14 @@ unsigned code_page_of(text_encoding encoding);
 
 // UTF-8: the bytes that follow `lead` in a character, one to three, or
 // none after a byte that leads no character of more than one byte.
-int utf8_tail_length(unsigned char lead);
+inline int utf8_tail_length(unsigned char lead)
+{
+    return lead >= 0xc2 && lead <= 0xdf   ? 1
+           : lead >= 0xe0 && lead <= 0xef ? 2
+           : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                          : 0;
+}
+
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates
 // or code points past U+10FFFF).

@@ -12,7 +12,6 @@
 // what is kept grows with the pupils and the facts, not with the rows. A
 // test's score is the sum of its rows' points; practice rows are left out.
 
-inline constexpr int help_below_score = 60;
 inline constexpr int help_below_best = 20;
 inline constexpr int help_after_days = 14;
 

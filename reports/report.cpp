@@ -69,7 +69,7 @@ std::vector<student_row> student_rows_of(const report_data& report)
 {
     std::vector<student_row> rows;
     for (const file_results& file : report.files)
-        std::ranges::transform(file.results.students, std::back_inserter(rows), [&](const student_results& student) {
+        std::ranges::transform(results_of(report, file).students, std::back_inserter(rows), [&](const student_results& student) {
             return student_row{several_files(report) ? &file.name : nullptr, &student};
         });
     return rows;
@@ -93,12 +93,13 @@ std::string import_command(const std::string& name)
 
 // The warnings of one file: one that looks like the old program's, and
 // the student numbers that more than one first word took.
-void warn_of_file(std::vector<std::string>& warnings, const file_results& file, bool several, language words,
+void warn_of_file(std::vector<std::string>& warnings, const report_data& report, const file_results& file,
                   word_shown shown_word)
 {
+    const language words = report.words;
     // With several files, which file a student number is in.
-    const std::string in_file = several ? shown_word(file.name) + text_of(label::colon, words) : "";
-    const class_results& results = file.results;
+    const std::string in_file = several_files(report) ? shown_word(file.name) + text_of(label::colon, words) : "";
+    const class_results& results = results_of(report, file);
     if (results.translated != 0) {
         std::string warning = text_of(label::old_file, words,
                                       {shown_word(file.name), count_of(label::old_file_records, words, results.translated),
@@ -123,7 +124,7 @@ std::vector<std::string> warnings_of(const report_data& report, word_shown show)
 {
     std::vector<std::string> warnings;
     for (const file_results& file : report.files)
-        warn_of_file(warnings, file, several_files(report), report.words, show);
+        warn_of_file(warnings, report, file, show);
     return warnings;
 }
 
@@ -140,9 +141,14 @@ int print_report(report_format format, std::span<const std::string> files, int c
         if (!outcome.ok)
             return status;
         file.short_tail = outcome.short_tail;
-        add_results(report.all, file.results);
         report.files.push_back(std::move(file));
     }
+    // One file's students are kept once, as all of them.
+    if (several_files(report))
+        for (const file_results& file : report.files)
+            add_results(report.all, file.results);
+    else
+        report.all = std::move(report.files.front().results);
     history_sections past(history);
     past.gather();
     report.history = &past;

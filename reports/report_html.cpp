@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/words.h"
+#include "reports/rows_in_order.h"
 
 namespace {
 
@@ -165,6 +166,21 @@ void write_part(std::string& page, const page_text& say, const class_results& re
     write_chart(page, say, results);
 }
 
+// Appends a student's row of the table to `page`.
+void append_student(std::string& page, const student_row& row)
+{
+    const student_results& student = *row.student;
+    const bool below = student.latest < pass_mark;
+    page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
+    if (row.file)
+        page += word_cell(shown_word(*row.file));
+    page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
+            + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
+            + cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests))) + "<td class=\"rank\">"
+            + latest_rank(student) + "</td>" + word_cell(shown_word(student.text1))
+            + word_cell(shown_word(student.text2)) + "</tr>\n";
+}
+
 void write_students(std::string& page, const page_text& say, const report_data& report)
 {
     page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr><th></th>";
@@ -174,24 +190,20 @@ void write_students(std::string& page, const page_text& say, const report_data& 
         page += "<th class=\"n\">" + say.heading(name) + "</th>";
     page += "<th>" + say.heading(label::rank) + "</th><th>" + say.heading(label::first_word) + "</th><th>"
             + say.heading(label::second_word) + "</th></tr></thead>\n<tbody>\n";
-    bool any_below = false;
-    for (const student_row& row : student_rows_of(report)) {
-        const student_results& student = *row.student;
-        const bool below = student.latest < pass_score;
-        any_below = any_below || below;
-        page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
-        if (row.file)
-            page += word_cell(shown_word(*row.file));
-        page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
-                + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
-                + cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests)))
-                + "<td class=\"rank\">" + latest_rank(student) + "</td>" + word_cell(shown_word(student.text1))
-                + word_cell(shown_word(student.text2)) + "</tr>\n";
-        if (page.size() > 1 << 16) {
-            std::fputs(page.c_str(), stdout);
-            page.clear();
-        }
-    }
+    const std::vector<student_row> students = student_rows_of(report);
+    // The rows are written as they are made, after what came before.
+    std::fputs(page.c_str(), stdout);
+    page.clear();
+    write_rows_in_order(
+        students.size(),
+        [&students](std::size_t from, std::size_t to, std::string& text) {
+            for (std::size_t i = from; i < to; ++i)
+                append_student(text, students[i]);
+        },
+        [](const std::string& text) { std::fputs(text.c_str(), stdout); });
+    const bool any_below = std::ranges::any_of(students, [](const student_row& row) {
+        return row.student->latest < pass_mark;
+    });
     page += "</tbody>\n</table>\n";
     if (any_below)
         page += "<p class=\"note\">" + say(label::below_pass) + "</p>\n";

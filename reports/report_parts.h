@@ -17,7 +17,7 @@
 // One record file's results, under its name as the user gave it.
 struct file_results {
     std::string name;
-    class_results results;
+    class_results results; // with one file, moved to the report's all
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at its end
 };
 
@@ -32,6 +32,12 @@ struct report_data {
 inline bool several_files(const report_data& report)
 {
     return report.files.size() > 1;
+}
+
+// A file's results: with one file, those of all, which hold them once.
+inline const class_results& results_of(const report_data& report, const file_results& file)
+{
+    return several_files(report) ? file.results : report.all;
 }
 
 // A word or a name as one of the outputs shows it (shown_word, text_word).
@@ -59,9 +65,6 @@ std::array<std::uint64_t, std::size(ranks)> ranks_of(const class_results& result
 // The quotient to one decimal, rounded half up as a school rounds, from
 // the whole numbers themselves: one_decimal(289, 4) is "72.3".
 std::string one_decimal(std::int64_t dividend, std::int64_t divisor);
-
-// The lowest latest score that needs no word from the teacher.
-inline constexpr int pass_score = 60;
 
 // The rank word of a student's latest score; "-" for a score outside.
 std::string latest_rank(const student_results& student);

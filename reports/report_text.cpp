@@ -10,6 +10,7 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/words.h"
+#include "reports/rows_in_order.h"
 #include "reports/text_table.h"
 
 namespace {
@@ -30,9 +31,29 @@ public:
             put(part + '\n');
     }
     std::size_t room() const { return room_; }
-    void put(const std::string& utf8) { text_ += utf8_as(encoding_, utf8); }
+    void put(const std::string& utf8)
+    {
+        text_ += encoded(utf8);
+        // The report is written as it is made, not held whole.
+        if (text_.size() >= 1 << 16)
+            write();
+    }
+    // A text in the console's encoding already, written after what came before.
+    void put_encoded(const std::string& text)
+    {
+        write();
+        put_text(text);
+    }
+    std::string encoded(std::string utf8) const
+    {
+        return encoding_ == text_encoding::utf8 ? utf8 : utf8_as(encoding_, utf8);
+    }
     bool blocks() const { return encoding_ == text_encoding::utf8; }
-    void write() const { put_text(text_); }
+    void write()
+    {
+        put_text(text_);
+        text_.clear();
+    }
 
     std::string operator()(label which, std::initializer_list<std::string_view> values = {}) const
     {
@@ -158,7 +179,9 @@ void write_part(console_text& out, const class_results& results, int columns)
 std::vector<std::string> row_of(const student_row& each)
 {
     const student_results& s = *each.student;
-    std::vector<std::string> cells = {s.latest < pass_score ? "*" : ""};
+    std::vector<std::string> cells;
+    cells.reserve(10);
+    cells.emplace_back(s.latest < pass_mark ? "*" : "");
     if (each.file)
         cells.push_back(text_word(*each.file));
     for (std::string cell : {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
@@ -183,6 +206,21 @@ std::vector<text_column> student_columns(bool several)
     return columns;
 }
 
+// The widths of the students' cells, measured on several cores, as a
+// district's report has a million rows.
+std::vector<std::size_t> widths_of(const std::vector<student_row>& students)
+{
+    std::vector<std::vector<std::size_t>> parts(parts_to_measure(students.size()));
+    measure_rows(students.size(), [&](std::size_t from, std::size_t to, std::size_t worker) {
+        for (std::size_t i = from; i < to; ++i)
+            widen(parts[worker], body_widths(row_of(students[i])));
+    });
+    std::vector<std::size_t> widths;
+    for (const std::vector<std::size_t>& part : parts)
+        widen(widths, part);
+    return widths;
+}
+
 void write_students(console_text& out, const report_data& report)
 {
     std::vector<std::string> head = {""};
@@ -191,16 +229,24 @@ void write_students(console_text& out, const report_data& report)
     for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean, label::rank,
                        label::first_word, label::second_word})
         head.push_back(out(name));
-    std::vector<std::vector<std::string>> rows = {head};
     const std::vector<student_row> students = student_rows_of(report);
-    rows.reserve(students.size() + 1);
-    std::ranges::transform(students, std::back_inserter(rows), row_of);
+    const fitted_table table(head, widths_of(students), student_columns(several_files(report)), out.room());
 
     out.line();
     out.heading(label::students_heading);
-    for (const std::string& line : fit_table(rows, student_columns(several_files(report)), out.room()))
-        out.put(line + '\n');
-    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_score; })) {
+    std::string lines;
+    table.put_head(lines);
+    out.put(lines);
+    write_rows_in_order(
+        students.size(),
+        [&](std::size_t from, std::size_t to, std::string& text) {
+            std::string utf8;
+            for (std::size_t i = from; i < to; ++i)
+                table.put_row(row_of(students[i]), utf8);
+            text = out.encoded(std::move(utf8));
+        },
+        [&out](const std::string& text) { out.put_encoded(text); });
+    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_mark; })) {
         out.line();
         out.line(out(label::below_pass));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "records/record_file.h"
 #include "files/side_by_side.h"
+#include "reports/merged_rows.h"
 #include "records/student.h"
 #include "console/visible.h"
 
@@ -40,20 +42,36 @@ std::vector<first_word>::iterator find_first_word(std::vector<first_word>& words
     return std::ranges::find(words, word, &first_word::word);
 }
 
-// Counts a test of the row's latest first word.
-void count_first_word(student_results& row, std::uint64_t at)
+// Counts a test under `word`, its record's first word, once the number
+// has had more than one; called before the row counts the test.
+void count_first_word(student_results& row, std::string_view word, std::uint64_t at)
 {
-    auto found = find_first_word(row.first_words, row.text1);
+    if (row.first_words.empty()) {
+        if (row.tests == 0 || row.text1 == word)
+            return;
+        row.first_words.push_back(first_word{row.text1, row.tests, row.first_at});
+    }
+    auto found = find_first_word(row.first_words, word);
     if (found == row.first_words.end())
-        found = row.first_words.insert(found, first_word{row.text1, 0, at});
+        found = row.first_words.insert(found, first_word{std::string(word), 0, at});
     ++found->tests;
 }
 
-// What one worker gathers from its chunks, on cache lines of its own.
+// What one worker gathers from its chunks, on cache lines of its own: a
+// row for each student number it met, and where each row is.
 struct alignas(64) gathered {
     class_results figures;
-    std::unordered_map<std::int32_t, student_results> students;
+    std::unordered_map<std::int32_t, std::uint32_t> row_of;
 };
+
+student_results& row_for(gathered& into, std::int32_t number)
+{
+    std::vector<student_results>& rows = into.figures.students;
+    const auto [found, added] = into.row_of.try_emplace(number, static_cast<std::uint32_t>(rows.size()));
+    if (added)
+        rows.emplace_back().number = number;
+    return rows[found->second];
+}
 
 void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
 {
@@ -67,51 +85,30 @@ void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
     if ((score < lowest_score || score > highest_score) && holds_cr_lf(record))
         ++figures.translated;
 
-    const std::int32_t number = record_number(record);
-    student_results& row = into.students[number];
-    row.number = number;
+    student_results& row = row_for(into, record_number(record));
+    const std::string_view text1 = record_text1(record);
+    const std::string_view text2 = record_text2(record);
+    count_first_word(row, text1, at);
+    if (row.tests == 0)
+        row.first_at = at;
     row.best = row.tests == 0 ? score : std::max(row.best, score);
     ++row.tests;
     row.total += score;
     row.latest = score;
     row.latest_at = at;
     // A pupil's words seldom change from one test to the next.
-    const std::string_view text1 = record_text1(record);
-    const std::string_view text2 = record_text2(record);
     if (row.text1 != text1)
         row.text1.assign(text1);
-    count_first_word(row, at);
     if (row.text2 != text2)
         row.text2.assign(text2);
 }
 
-// Adds `more`, the same number's records in another part of the file
-// or in a later file, to `row`.
-void merge(student_results& row, const student_results& more, bool later_file)
+// The order of rows that are in the order of their numbers.
+std::vector<std::uint32_t> in_place(const std::vector<student_results>& rows)
 {
-    if (row.tests == 0) {
-        row = more;
-        return;
-    }
-    row.best = std::max(row.best, more.best);
-    row.tests += more.tests;
-    row.total += more.total;
-    if (later_file || more.latest_at > row.latest_at) {
-        row.latest = more.latest;
-        row.latest_at = more.latest_at;
-        row.text1 = more.text1;
-        row.text2 = more.text2;
-    }
-    for (const first_word& word : more.first_words) {
-        auto found = find_first_word(row.first_words, word.word);
-        if (found == row.first_words.end()) {
-            row.first_words.push_back(word);
-        } else {
-            found->tests += word.tests;
-            found->first_at = std::min(found->first_at, word.first_at);
-        }
-    }
-    std::ranges::sort(row.first_words, {}, &first_word::first_at);
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    return order;
 }
 
 void add_counts(class_results& all, const class_results& more)
@@ -123,15 +120,22 @@ void add_counts(class_results& all, const class_results& more)
         all.by_score[score] += more.by_score[score];
 }
 
-// The students gathered, in the order of their numbers.
-std::vector<student_results> by_number(std::unordered_map<std::int32_t, student_results>& students)
+// Each worker's rows in the order of their numbers, found on the workers'
+// cores; what found them is let go.
+std::vector<sorted_rows> sorted_parts(std::vector<gathered>& parts)
 {
-    std::vector<student_results> rows;
-    rows.reserve(students.size());
-    for (auto& [number, row] : students)
-        rows.push_back(std::move(row));
-    std::ranges::sort(rows, {}, &student_results::number);
-    return rows;
+    std::vector<sorted_rows> lists(parts.size());
+    side_by_side(parts.size(), [&](std::size_t worker) {
+        gathered& part = parts[worker];
+        std::vector<std::pair<std::int32_t, std::uint32_t>> numbers(part.row_of.begin(), part.row_of.end());
+        std::unordered_map<std::int32_t, std::uint32_t>().swap(part.row_of);
+        std::ranges::sort(numbers);
+        lists[worker].rows = &part.figures.students;
+        lists[worker].order.reserve(numbers.size());
+        for (const auto& [number, at] : numbers)
+            lists[worker].order.push_back(at);
+    });
+    return lists;
 }
 
 } // namespace
@@ -146,25 +150,19 @@ reading read_class_results(const std::string& path, class_results& results)
         },
         nullptr);
 
-    std::unordered_map<std::int32_t, student_results> students;
-    for (const gathered& part : parts) {
+    std::vector<sorted_rows> lists = sorted_parts(parts);
+    for (const gathered& part : parts)
         add_counts(results, part.figures);
-        for (const auto& [number, row] : part.students)
-            merge(students[number], row, false);
-    }
-    results.students = by_number(students);
+    results.students = merged_rows(lists, false);
     return outcome;
 }
 
 void add_results(class_results& all, const class_results& later)
 {
     add_counts(all, later);
-    std::unordered_map<std::int32_t, student_results> students;
-    for (const student_results& row : all.students)
-        students[row.number] = row;
-    for (const student_results& row : later.students)
-        merge(students[row.number], row, true);
-    all.students = by_number(students);
+    std::vector<student_results> more = later.students;
+    std::vector<sorted_rows> lists = {{&all.students, in_place(all.students)}, {&more, in_place(more)}};
+    all.students = merged_rows(lists, true);
 }
 
 score_figures figures_of(const class_results& results)

@@ -32,7 +32,10 @@ struct student_results {
     std::int32_t latest = 0;
     std::int64_t total = 0;      // of every score, for the mean
     std::uint64_t latest_at = 0; // the latest record's place in the file
-    std::vector<first_word> first_words; // more than one: the number was shared
+    std::uint64_t first_at = 0;  // the first record's place in the file
+    // Empty while every record has the same first word, text1; once
+    // another came, every first word: the number was shared.
+    std::vector<first_word> first_words;
 };
 
 struct class_results {
@@ -47,7 +50,8 @@ struct class_results {
     std::vector<student_results> students; // by number
 };
 
-// Adds the results of a later file to `all`.
+// Adds the results of a later file to `all`; the students of both are
+// in the order of their numbers.
 void add_results(class_results& all, const class_results& later);
 
 // The figures of the scores from lowest_score to highest_score; none of

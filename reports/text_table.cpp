@@ -51,13 +51,35 @@ struct layout {
 // Under its row, a column's lines start here.
 constexpr std::string_view below_indent = "      ";
 
-std::vector<std::size_t> natural_widths(const std::vector<std::vector<std::string>>& rows, bool two_line_head)
+// The widest line of a cell, without a list of its lines.
+std::size_t widest_line(std::string_view cell)
 {
-    std::vector<std::size_t> widths(rows.front().size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t i = 0; i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], widest(r == 0 ? head_lines(rows[r][i], two_line_head) : lines_of(rows[r][i])));
+    std::size_t width = 0;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = cell.find('\n', from);
+        width = std::max(width, display_width(cell.substr(from, end == std::string_view::npos ? end : end - from)));
+        if (end == std::string_view::npos)
+            return width;
+        from = end + 1;
+    }
+}
+
+std::vector<std::size_t> lines_widths(const std::vector<std::string>& row)
+{
+    std::vector<std::size_t> widths;
+    widths.reserve(row.size());
+    for (const std::string& cell : row)
+        widths.push_back(widest_line(cell));
     return widths;
+}
+
+std::vector<std::size_t> natural_widths(const std::vector<std::string>& head, std::vector<std::size_t> body,
+                                        bool two_line_head)
+{
+    body.resize(head.size(), 0);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        body[i] = std::max(body[i], widest(head_lines(head[i], two_line_head)));
+    return body;
 }
 
 std::size_t total_of(const layout& laid, const std::vector<text_column>& columns)
@@ -103,20 +125,20 @@ void share_room(layout& laid, const std::vector<text_column>& columns, const std
 
 // The head on one line if the table fits so, with its words cut if need
 // be; else on two lines, with columns left out if need be.
-layout layout_of(const std::vector<std::vector<std::string>>& rows, const std::vector<text_column>& columns,
-                 std::size_t room)
+layout layout_of(const std::vector<std::string>& head, const std::vector<std::size_t>& body,
+                 const std::vector<text_column>& columns, std::size_t room)
 {
     layout laid{std::vector<bool>(columns.size(), true), {}, false, std::vector<bool>(columns.size(), false)};
     std::vector<std::size_t> natural;
     for (bool two_lines : {false, true}) {
         laid.two_line_head = two_lines;
-        natural = natural_widths(rows, two_lines);
+        natural = natural_widths(head, body, two_lines);
         laid.widths = natural;
         if (total_of(laid, columns) <= room)
             return laid;
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (columns[i].cuts)
-                laid.widths[i] = std::max(std::min(natural[i], narrowest_word), widest(head_lines(rows[0][i], two_lines)));
+                laid.widths[i] = std::max(std::min(natural[i], narrowest_word), widest(head_lines(head[i], two_lines)));
         if (total_of(laid, columns) <= room)
             break;
     }
@@ -164,7 +186,10 @@ void put_row(std::vector<std::string>& out, const std::vector<cell_lines>& cells
 std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& rows,
                                    const std::vector<text_column>& columns, std::size_t room)
 {
-    const layout laid = layout_of(rows, columns, room);
+    std::vector<std::size_t> body(rows.front().size(), 0);
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        widen(body, lines_widths(rows[r]));
+    const layout laid = layout_of(rows.front(), body, columns, room);
     std::vector<std::string> out;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::vector<cell_lines> cells;
@@ -173,6 +198,87 @@ std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& 
         put_row(out, cells, laid, columns, r == 0);
     }
     return out;
+}
+
+std::vector<std::size_t> body_widths(const std::vector<std::string>& row)
+{
+    return lines_widths(row);
+}
+
+void widen(std::vector<std::size_t>& widths, const std::vector<std::size_t>& more)
+{
+    widths.resize(std::max(widths.size(), more.size()), 0);
+    for (std::size_t i = 0; i < more.size(); ++i)
+        widths[i] = std::max(widths[i], more[i]);
+}
+
+struct fitted_table::layout : ::layout {};
+
+fitted_table::fitted_table(const std::vector<std::string>& head, const std::vector<std::size_t>& body,
+                           std::vector<text_column> columns, std::size_t room)
+    : head_(head), columns_(std::move(columns)), laid_(std::make_unique<layout>(layout{layout_of(head_, body, columns_, room)}))
+{
+}
+
+fitted_table::~fitted_table() = default;
+
+namespace {
+
+void append_lines(std::string& out, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        out += line;
+        out += '\n';
+    }
+}
+
+} // namespace
+
+// As ::put_row puts a row whose cells are one line each, without a list
+// of lines for each cell, as a district's table has a million rows.
+void fitted_table::put_one_line_row(const std::vector<std::string>& row, std::string& out) const
+{
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (laid_->shown[i])
+            last = i;
+    const std::size_t start = out.size();
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (laid_->shown[i])
+            out += columns_[i].gap + padded(row[i], laid_->widths[i], columns_[i].side, i == last);
+    const std::size_t kept = out.find_last_not_of(' ');
+    out.erase(kept == std::string::npos || kept < start ? start : kept + 1);
+    out += '\n';
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (laid_->below[i]) {
+            out += below_indent;
+            out += row[i];
+            out += '\n';
+        }
+}
+
+void fitted_table::put_head(std::string& out) const
+{
+    std::vector<cell_lines> cells;
+    for (const std::string& cell : head_)
+        cells.push_back(head_lines(cell, laid_->two_line_head));
+    std::vector<std::string> lines;
+    ::put_row(lines, cells, *laid_, columns_, true);
+    append_lines(out, lines);
+}
+
+void fitted_table::put_row(const std::vector<std::string>& row, std::string& out) const
+{
+    if (std::ranges::none_of(row, [](const std::string& cell) { return cell.find('\n') != std::string::npos; })) {
+        put_one_line_row(row, out);
+        return;
+    }
+    std::vector<cell_lines> cells;
+    for (const std::string& cell : row)
+        cells.push_back(lines_of(cell));
+    std::vector<std::string> lines;
+    ::put_row(lines, cells, *laid_, columns_, false);
+    append_lines(out, lines);
 }
 
 std::string cut_to(std::string_view utf8, std::size_t width)

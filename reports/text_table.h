@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,34 @@ struct text_column {
 // that may go below its row goes there, indented, before any is left out.
 std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& rows,
                                    const std::vector<text_column>& columns, std::size_t room);
+
+// The same table a row at a time, for a table too long to hold whole: its
+// layout is made from the head and the widths of the body's cells (the
+// widest line of each column, as body_widths gives them for a row and
+// widen adds up), and then each row is put by itself.
+std::vector<std::size_t> body_widths(const std::vector<std::string>& row);
+void widen(std::vector<std::size_t>& widths, const std::vector<std::size_t>& more);
+
+class fitted_table {
+public:
+    fitted_table(const std::vector<std::string>& head, const std::vector<std::size_t>& body, std::vector<text_column> columns,
+                 std::size_t room);
+    ~fitted_table();
+    fitted_table(const fitted_table&) = delete;
+    fitted_table& operator=(const fitted_table&) = delete;
+
+    // Appends the lines of the head, or of a row, each with its line end.
+    void put_head(std::string& out) const;
+    void put_row(const std::vector<std::string>& row, std::string& out) const;
+
+private:
+    void put_one_line_row(const std::vector<std::string>& row, std::string& out) const;
+
+    struct layout;
+    std::vector<std::string> head_;
+    std::vector<text_column> columns_;
+    std::unique_ptr<layout> laid_;
+};
 
 // `utf8` cut to at most `width` columns, ending in "…" when it was cut.
 std::string cut_to(std::string_view utf8, std::size_t width);
