@@ -189,6 +189,18 @@ void history_sections::write_html(std::string& page, language words) const
         write_history_html(page, results_, path_, words);
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
+{
+    if (path_.empty() || !reading_.ok || results_.pupils.empty())
+        return std::nullopt;
+    std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
+    for (const pupil_progress& pupil : results_.pupils) {
+        days.first = std::min(days.first, pupil.first_day);
+        days.second = std::max(days.second, pupil.latest_day);
+    }
+    return days;
+}
+
 int history_sections::finish() const
 {
     if (path_.empty())
