@@ -99,8 +99,8 @@ int report_columns()
 int import_command(const std::string& record_path, const std::string& old_file)
 {
     const import_result imported = import_old_records(record_path, old_file);
-    if (!imported.ok) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
+    if (imported.failed) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.failed.why()).c_str());
         return 1;
     }
     // The records are in the file now, whether this line can be written or

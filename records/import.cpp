@@ -253,13 +253,13 @@ public:
 private:
     bool cant_import(const std::string& why)
     {
-        result_.error = "can't import " + old_path_ + ": " + why;
+        result_.failed = failure("can't import " + old_path_ + ": " + why);
         return false;
     }
 
     bool cant_add(const std::string& why)
     {
-        result_.error = "can't add records to " + record_path_ + ": " + why;
+        result_.failed = failure("can't add records to " + record_path_ + ": " + why);
         return false;
     }
 
@@ -369,7 +369,6 @@ bool importer::add_records()
         return cant_import(adding_->error() + " (it changed while it was imported)");
     if (!appender_.close())
         return write_failed();
-    result_.ok = true;
     return true;
 }
 
