@@ -271,7 +271,7 @@ TEST_F(reports, page_of_many_students_has_every_row_in_order)
     folder.write("class.dat", file_of(records));
     const std::string html = output_of({"-f", "class.dat", "--report=html"});
     ASSERT_GT(html.size(), 3u << 16);
-    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</body>\n</html>\n"))
+    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</main>\n</body>\n</html>\n"))
         << html.substr(html.size() - 200);
     const parsed_page page(html);
     ASSERT_TRUE(page.ok());
@@ -279,7 +279,8 @@ TEST_F(reports, page_of_many_students_has_every_row_in_order)
     ASSERT_EQ(rows.size(), records.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string score = std::to_string(records[i].score);
-        const std::string mark = records[i].score < 60 ? "*" : "";
+        // The mark, and its words for a screen reader.
+        const std::string mark = records[i].score < 60 ? "*latest score below 60" : "";
         ASSERT_EQ(rows[i], (std::vector<std::string>{mark, std::to_string(records[i].number), "1", score, score,
                                                       score + ".0", rank_of(records[i].score), records[i].text1,
                                                       "class4"}));

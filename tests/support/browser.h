@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/scratch.h"
 
@@ -15,6 +16,9 @@ std::optional<std::string> find_browser();
 // folder's browser.log, killing it after a minute. Returns whether it
 // ended well.
 bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
+                 const std::string& out);
+// The same with several switches.
+bool run_browser(const std::string& browser, const scratch_dir& folder, const std::vector<std::string>& switches,
                  const std::string& out);
 
 // What a screenshot shows, counted.
