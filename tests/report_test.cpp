@@ -20,6 +20,7 @@
 #include "support/csv.h"
 #include "support/driver.h"
 #include "support/fixture.h"
+#include "support/made_line.h"
 #include "support/page.h"
 #include "support/records.h"
 #include "support/report_runs.h"
@@ -211,7 +212,12 @@ TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
 
     std::string got;
     if (c.columns == 0) {
-        got = output_of(arguments, locale_of(c));
+        // The page says when it was made: by the fixed clock, or as if by
+        // it where the program's clock can't be fixed.
+        const bool page = c.arguments.front() == "--report=html";
+        got = output_of(arguments, page && native_program() ? with_fixed_clock(locale_of(c)) : locale_of(c));
+        if (page && !native_program())
+            got = with_fixed_made_time(got);
         if (c.arguments.front() == "--export") {
             got = as_sent(got);
             if (windows_program() && got.starts_with(bom))
@@ -279,8 +285,7 @@ TEST_F(reports, page_of_many_students_has_every_row_in_order)
     ASSERT_EQ(rows.size(), records.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string score = std::to_string(records[i].score);
-        // The mark, and its words for a screen reader.
-        const std::string mark = records[i].score < 60 ? "*latest score below 60" : "";
+        const std::string mark = records[i].score < 60 ? "*" : "";
         ASSERT_EQ(rows[i], (std::vector<std::string>{mark, std::to_string(records[i].number), "1", score, score,
                                                       score + ".0", rank_of(records[i].score), records[i].text1,
                                                       "class4"}));
