@@ -19,6 +19,7 @@
 #include "console/terminal.h"
 #include "screens/menu.h"
 #include "screens/practice.h"
+#include "screens/progress.h"
 #include "history/history_file.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
@@ -134,7 +135,8 @@ int main(int argc, char** argv)
     // The export and the reports check their own output, and the import's
     // status says whether records were added, and nothing else, or they
     // would be imported again.
-    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::help
+    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
+        || chosen.what == command::help
         || chosen.what == command::version)
         check_output_at_exit();
     const std::vector<std::string> record_files
@@ -163,6 +165,8 @@ int main(int argc, char** argv)
         return import_command(record_files.front(), chosen.old_file);
     case command::practice:
         return practice(chosen.history_file, chosen.fluent_seconds);
+    case command::progress:
+        return progress(chosen.history_file, chosen.fluent_seconds);
     case command::reset_colours:
         reset_colours();
         return 0;

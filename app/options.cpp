@@ -67,6 +67,8 @@ constexpr known_option known_options[] = {
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
     {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
+    {'\0', argument::none, "progress", "", "show a pupil what they know, as the --history file says",
+     [](options& chosen, std::string_view) { set_command(chosen, command::progress); }},
     {'\0', argument::required, "fluent-seconds", "N", "fluent: right at once within N seconds (1 to 30; 3)",
      [](options& chosen, std::string_view value) {
          chosen.fluent_seconds = fluent_seconds_of(value);
@@ -227,6 +229,8 @@ public:
                    + "'";
         if (chosen.what == command::practice && chosen.history_file.empty())
             return "option '--practice' needs '--history=HISTORY'";
+        if (chosen.what == command::progress && chosen.history_file.empty())
+            return "option '--progress' needs '--history=HISTORY'";
         return {};
     }
 

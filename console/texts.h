@@ -29,6 +29,16 @@ struct console_texts {
     const char* practice_fluent;
     const char* practice_of;
     const char* practice_facts;
+    // The progress screen: a kind's line, its name, its bar, then
+    // progress_mastered, progress_fluent, progress_learning and
+    // progress_new each before its count; then progress_next before the
+    // facts a practice would ask first.
+    const char* kind_names[4];
+    const char* progress_mastered;
+    const char* progress_fluent;
+    const char* progress_learning;
+    const char* progress_new;
+    const char* progress_next;
     const char* press_a_key; // the plain mode's line before a key wait
 };
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::int64_t seconds_a_day = 86400;
-
 struct civil {
     int year;
     int month;
@@ -114,10 +112,8 @@ std::string date_of(std::int64_t day)
 
 std::string iso_week_of(std::int64_t day)
 {
-    // 1970-01-01 was a Thursday; the ISO week's year is the year of its
-    // Thursday.
-    const std::int64_t weekday = ((day + 3) % 7 + 7) % 7; // 0 for Monday
-    const std::int64_t thursday = day - weekday + 3;
+    // The ISO week's year is the year of its Thursday.
+    const std::int64_t thursday = day - weekday_of(day) + 3;
     const int year = civil_from_days(thursday).year;
     const std::int64_t week = (thursday - days_from_civil(year, 1, 1)) / 7 + 1;
     char text[48];

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/append_io.h"
@@ -22,12 +21,6 @@ namespace {
 #endif
 constexpr std::size_t block_size = record_size * SUMDRILL_BLOCK_RECORDS;
 
-std::uint64_t size_of(int fd)
-{
-    struct stat status{};
-    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
-
 // A record being appended while the file is read may show as a piece at
 // its end (a write that crosses a page of the cache grows the file in two
 // steps), and is whole a moment later. The piece read is the end of the
@@ -37,12 +30,12 @@ std::uint64_t size_of(int fd)
 bool still_the_end(int fd)
 {
     const off_t read_to = lseek(fd, 0, SEEK_CUR);
-    if (read_to < 0 || size_of(fd) != static_cast<std::uint64_t>(read_to))
+    if (read_to < 0 || file_size(fd) != static_cast<std::uint64_t>(read_to))
         return false;
     const lock_look look = lock_shared_at_once(fd);
     if (look == lock_look::held)
         return false;
-    const bool ends_there = size_of(fd) == static_cast<std::uint64_t>(read_to);
+    const bool ends_there = file_size(fd) == static_cast<std::uint64_t>(read_to);
     if (look == lock_look::taken)
         unlock(fd);
     return ends_there;
@@ -104,7 +97,7 @@ std::span<const unsigned char> record_reader::next_records()
         // A file smaller than a block is read with a block just past its
         // size, so that a small file costs no large allocation.
         block_length_ = block_size;
-        if (const std::uint64_t size = size_of(fd_); size < block_size)
+        if (const std::uint64_t size = file_size(fd_); size < block_size)
             block_length_ = (static_cast<std::size_t>(size) / record_size + 1) * record_size;
         block_ = std::make_unique_for_overwrite<unsigned char[]>(block_length_);
     }

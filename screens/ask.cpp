@@ -1,8 +1,11 @@
 #include "screens/ask.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
+#include "quiz/question.h"
 #include "console/input.h"
 #include "console/terminal.h"
 
@@ -111,4 +114,19 @@ question_result ask_numbered_once(int number, int first, int second, int operato
     question_result result = ask_once(first, second, operator_code);
     end_question();
     return result;
+}
+
+std::vector<question_result> ask_new_questions()
+{
+    constexpr int question_count = 10;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::vector<question_result> asked;
+    for (int number = 1; number <= question_count; ++number) {
+        int first = 0;
+        int second = 0;
+        int operator_code = 0;
+        sjs(first, second, operator_code);
+        asked.push_back(ask_numbered(number, first, second, operator_code));
+    }
+    return asked;
 }
