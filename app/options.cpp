@@ -221,20 +221,21 @@ public:
     // What is known only at the end, as the command may come after the option.
     std::string finish() const
     {
-        if (repeated_ != nullptr && !ends_parsing(chosen)
-            && std::ranges::find(repeated_->repeats_for, chosen.what) == repeated_->repeats_for.end())
+        if (repeated_ != nullptr && !ends_parsing(chosen_)
+            && std::ranges::find(repeated_->repeats_for, chosen_.what) == repeated_->repeats_for.end())
             return "option '" + repeated_shown_ + "' is given more than once";
-        if (chosen.fluent_seconds == 0)
-            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
+        if (chosen_.fluent_seconds == 0)
+            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen_.fluent_seconds_given
                    + "'";
-        if (chosen.what == command::practice && chosen.history_file.empty())
+        if (chosen_.what == command::practice && chosen_.history_file.empty())
             return "option '--practice' needs '--history=HISTORY'";
         if (chosen.what == command::progress && chosen.history_file.empty())
             return "option '--progress' needs '--history=HISTORY'";
         return {};
     }
 
-    options chosen;
+    const options& chosen() const { return chosen_; }
+    options take_chosen() { return std::move(chosen_); }
 
 private:
     // The second of two would silently win over the first; an option that
@@ -254,16 +255,17 @@ private:
 
     std::string apply(const option_word& read)
     {
-        const command before = chosen.what;
-        read.entry->apply(chosen, read.value);
+        const command before = chosen_.what;
+        read.entry->apply(chosen_, read.value);
         // Two actions in one run would leave one of them undone.
-        if (before != command::menu && chosen.what != before && !ends_parsing(chosen))
+        if (before != command::menu && chosen_.what != before && !ends_parsing(chosen_))
             return "option '" + read.shown + "' can't be used with '" + action_shown_ + "'";
-        if (chosen.what != before)
+        if (chosen_.what != before)
             action_shown_ = read.shown;
         return {};
     }
 
+    options chosen_;
     std::string action_shown_; // the option that chose the action, for messages
     bool given_[std::size(known_options)] = {};
     const known_option* repeated_ = nullptr;
@@ -276,11 +278,11 @@ parsed_options parse_options(std::span<char* const> arguments)
 {
     option_parser parser;
     parsed_options parsed;
-    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen) && parsed.error.empty(); ++i)
+    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen()) && parsed.error.empty(); ++i)
         parsed.error = parser.take(arguments, i);
     if (parsed.error.empty())
         parsed.error = parser.finish();
-    parsed.chosen = std::move(parser.chosen);
+    parsed.chosen = parser.take_chosen();
     return parsed;
 }
 
