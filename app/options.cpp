@@ -229,7 +229,7 @@ public:
                    + "'";
         if (chosen_.what == command::practice && chosen_.history_file.empty())
             return "option '--practice' needs '--history=HISTORY'";
-        if (chosen.what == command::progress && chosen.history_file.empty())
+        if (chosen_.what == command::progress && chosen_.history_file.empty())
             return "option '--progress' needs '--history=HISTORY'";
         return {};
     }
