@@ -73,6 +73,8 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::none, "resume", "", "with --import: finish one cut short, OLDFILE changed",
+     [](options& chosen, std::string_view) { chosen.resume = true; }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
     {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
@@ -241,6 +243,8 @@ public:
             return "option '--practice' needs '--history=HISTORY'";
         if (chosen_.what == command::progress && chosen_.history_file.empty())
             return "option '--progress' needs '--history=HISTORY'";
+        if (chosen_.resume && chosen_.what != command::import_records)
+            return "option '--resume' needs '--import=OLDFILE'";
         if (!chosen_.history_file.empty() && !uses_history(chosen_.what))
             return "option '--history' can't be used with '" + action_shown_ + "'";
         return {};
