@@ -65,6 +65,8 @@ constexpr known_option known_options[] = {
      }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
+    {'\0', argument::required, "class", "DIR", "use the class folder DIR, shared by many computers",
+     [](options& chosen, std::string_view value) { chosen.class_folder = value; }},
     {'\0', argument::none, "practice", "", "practise the facts missed, from the --history file",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'\0', argument::required, "fluent-seconds", "N", "fluent: right at once within N seconds (1 to 30; 3)",
@@ -225,7 +227,12 @@ public:
         if (chosen.fluent_seconds == 0)
             return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
                    + "'";
-        if (chosen.what == command::practice && chosen.history_file.empty())
+        // A class folder names this computer's files itself.
+        if (!chosen.class_folder.empty() && !chosen.record_files.empty())
+            return "option '--class' can't be used with '--file'";
+        if (!chosen.class_folder.empty() && !chosen.history_file.empty())
+            return "option '--class' can't be used with '--history'";
+        if (chosen.what == command::practice && chosen.history_file.empty() && chosen.class_folder.empty())
             return "option '--practice' needs '--history=HISTORY'";
         return {};
     }

@@ -25,6 +25,7 @@ struct console_texts {
     const char* practice_end_questions;
     const char* practice_end_right;
     const char* press_a_key; // the plain mode's line before a key wait
+    const char* cleared_own_file; // in a class folder, before the file's name
 };
 
 // The set of the encoding chosen at start (console_encoding()).

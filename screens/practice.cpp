@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "screens/ask.h"
 #include "files/csv_word.h"
 #include "history/history_file.h"
+#include "history/history_folder.h"
 #include "history/history_reader.h"
 #include "console/input.h"
 #include "console/terminal.h"
@@ -41,7 +43,9 @@ struct pupil_history {
     std::string second_word;
 };
 
-std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t number)
+// Of the history at `path`, or with `folder`, of the histories of a class
+// folder, read as one, `path` being the folder.
+std::optional<pupil_history> read_pupil(const std::string& path, std::span<const std::string> folder, std::int32_t number)
 {
     // Each fact's latest asking, by the time of its test, then its place
     // in the file, then its question; with whether it was missed then.
@@ -50,26 +54,25 @@ std::optional<pupil_history> read_pupil(const std::string& path, std::int32_t nu
     pupil_history found;
     std::uint64_t tests = 0;
     asked_at words_at{};
-    const history_reading reading = read_history(
-        path,
-        [&](const history_test& test) {
-            ++tests;
-            if (test.number != number)
-                return;
-            for (const history_row& row : test.rows) {
-                const asked_at at{test.when.utc_seconds, tests, row.question};
-                auto [place, added] = facts.try_emplace({row.first, row.operation, row.second}, at, false);
-                if (added || place->second.first < at)
-                    place->second = {at, row.points != points_after(0)};
-            }
-            const asked_at test_at{test.when.utc_seconds, tests, 0};
-            if (test_at < words_at)
-                return;
-            words_at = test_at;
-            found.first_word.assign(unguarded(test.first_word));
-            found.second_word.assign(unguarded(test.second_word));
-        },
-        today_local_day());
+    const auto each = [&](const history_test& test) {
+        ++tests;
+        if (test.number != number)
+            return;
+        for (const history_row& row : test.rows) {
+            const asked_at at{test.when.utc_seconds, tests, row.question};
+            auto [place, added] = facts.try_emplace({row.first, row.operation, row.second}, at, false);
+            if (added || place->second.first < at)
+                place->second = {at, row.points != points_after(0)};
+        }
+        const asked_at test_at{test.when.utc_seconds, tests, 0};
+        if (test_at < words_at)
+            return;
+        words_at = test_at;
+        found.first_word.assign(unguarded(test.first_word));
+        found.second_word.assign(unguarded(test.second_word));
+    };
+    const history_reading reading = folder.empty() ? read_history(path, each, today_local_day())
+                                                   : read_histories(folder, each, today_local_day());
     if (!reading.ok && !reading.missing) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failure.c_str());
         return std::nullopt;
@@ -119,7 +122,7 @@ std::vector<question_result> new_round()
 
 } // namespace
 
-int practice(const std::string& history)
+int practice(const std::string& history, std::span<const std::string> folder, const std::string& folder_name)
 {
     set_colour(test_colours);
     clear_screen();
@@ -134,7 +137,8 @@ int practice(const std::string& history)
         wait_for_key();
         return 0;
     }
-    const std::optional<pupil_history> pupil = read_pupil(history, *number);
+    const std::optional<pupil_history> pupil = folder.empty() ? read_pupil(history, {}, *number)
+                                                              : read_pupil(folder_name, folder, *number);
     if (!pupil)
         return 1;
 
