@@ -20,6 +20,7 @@
 #include "console/terminal.h"
 #include "screens/menu.h"
 #include "screens/practice.h"
+#include "screens/progress.h"
 #include "history/history_file.h"
 #include "records/class_folder.h"
 #include "app/options.h"
@@ -159,7 +160,9 @@ int run_in_class_folder(const options& chosen)
     case command::import_records:
         return import_command(own.records, chosen.old_file);
     case command::practice:
-        return practice(own.history, all.histories, folder);
+        return practice(own.history, chosen.fluent_seconds, all.histories, folder);
+    case command::progress:
+        return progress(folder, chosen.fluent_seconds, all.histories);
     default:
         break;
     }
@@ -187,7 +190,8 @@ int main(int argc, char** argv)
     // The export and the reports check their own output, and the import's
     // status says whether records were added, and nothing else, or they
     // would be imported again.
-    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::help
+    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
+        || chosen.what == command::help
         || chosen.what == command::version)
         check_output_at_exit();
     const std::vector<std::string> record_files
@@ -219,7 +223,9 @@ int main(int argc, char** argv)
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file);
     case command::practice:
-        return practice(chosen.history_file);
+        return practice(chosen.history_file, chosen.fluent_seconds);
+    case command::progress:
+        return progress(chosen.history_file, chosen.fluent_seconds);
     case command::reset_colours:
         reset_colours();
         return 0;

@@ -17,7 +17,8 @@ enum class command {
     report_text,    // the class report in the console
     report_html,    // the class report as a web page
     import_records, // --import=OLDFILE
-    practice,       // --practice, of the history's missed facts
+    practice,       // --practice, of the facts the history shows due
+    progress,       // --progress, what the history shows a pupil knows
     reset_colours,  // the terminal's own colours back
 };
 

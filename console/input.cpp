@@ -35,7 +35,7 @@ int get(std::FILE* in)
         held.byte = EOF;
         return c;
     }
-    return std::getc(in);
+    return take_typed_byte(in);
 }
 
 // Returns the first byte that is not whitespace, or EOF.
@@ -86,7 +86,7 @@ public:
     {
         if (c == EOF)
             return;
-        std::ungetc(c, in);
+        give_back_typed_byte(c, in);
         if (taken_ && count_-- <= taken_max)
             taken_->pop_back();
     }
@@ -168,7 +168,7 @@ word_read read_word(std::size_t limit, std::FILE* in)
             word.status = read_status::too_long;
     }
     if (c != EOF)
-        std::ungetc(c, in);
+        give_back_typed_byte(c, in);
     return word;
 }
 
@@ -192,13 +192,13 @@ void drop_line_unless_number(std::FILE* in)
 {
     int c = skip_blanks(in);
     if (is_digit(c)) {
-        std::ungetc(c, in);
+        give_back_typed_byte(c, in);
         return;
     }
     if (c == '+' || c == '-') {
         const int next = get(in);
         if (is_digit(next)) {
-            std::ungetc(next, in);
+            give_back_typed_byte(next, in);
             held = {in, c};
             return;
         }

@@ -363,6 +363,16 @@ void flush_before_input()
         note_line_typed();
 }
 
+int take_typed_byte(std::FILE* in)
+{
+    return std::getc(in);
+}
+
+void give_back_typed_byte(int byte, std::FILE* in)
+{
+    std::ungetc(byte, in);
+}
+
 void wait_for_key()
 {
     say_key_wait();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 // The console control that every screen uses. Each does nothing at all
@@ -86,6 +87,14 @@ void put_text(std::string_view text);
 // Shows everything written so far, before the program waits for a line
 // of typed input.
 void flush_before_input();
+
+// The next byte typed at `in`, or EOF, as std::getc gives it, and the last
+// one taken given back, as std::ungetc. From a Windows console window
+// what is typed is read as characters, a line at a time, and comes as
+// bytes of the console's encoding, so that no character the code page
+// lacks becomes '?'; from anything else, the bytes as they come.
+int take_typed_byte(std::FILE* in);
+void give_back_typed_byte(int byte, std::FILE* in);
 
 // Waits for one key press and throws it away (in the plain mode after a
 // line that says so, also when there is nothing to wait on), without echo and without

@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,6 +57,60 @@ void colour_console(HANDLE out, const CONSOLE_SCREEN_BUFFER_INFO& screen, WORD a
 WORD attribute_of(colour_pair colours)
 {
     return static_cast<WORD>(static_cast<unsigned>(colours.background) << 4 | static_cast<unsigned>(colours.text));
+}
+
+// What is typed at the console window: its lines, read as characters and
+// held as bytes of the console's encoding until the readers take them.
+struct typed_lines {
+    std::string bytes;
+    std::size_t next = 0;
+    bool ended = false; // Ctrl+Z, as the runtime's text mode reads it, or a read that failed
+};
+
+typed_lines typed;
+
+std::string in_code_page(UINT page, const std::wstring& wide)
+{
+    const int size = static_cast<int>(wide.size());
+    std::string bytes(static_cast<std::size_t>(std::max(WideCharToMultiByte(page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr), 0)), '\0');
+    WideCharToMultiByte(page, 0, wide.data(), size, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
+    return bytes;
+}
+
+// GBK lacks many characters that a console of another code page types;
+// GB18030, whose two-byte characters are GBK's, has every one. A system
+// without its tables (wine's) gets GBK's.
+std::string as_typed_words(const std::wstring& wide)
+{
+    if (console_encoding() == text_encoding::utf8)
+        return in_code_page(utf8_code_page, wide);
+    std::string bytes = in_code_page(gb18030_code_page, wide);
+    return bytes.empty() ? in_code_page(gbk_code_page, wide) : bytes;
+}
+
+// Reads one whole line, as the runtime's text mode gives it: CR LF as LF,
+// and nothing from a Ctrl+Z on.
+void read_typed_line()
+{
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring line;
+    do {
+        wchar_t piece[256];
+        DWORD got = 0;
+        if (!ReadConsoleW(in, piece, static_cast<DWORD>(std::size(piece)), &got, nullptr) || got == 0) {
+            typed.ended = true;
+            break;
+        }
+        line.append(piece, got);
+    } while (line.back() != L'\n' && line.find(L'\x1a') == std::wstring::npos);
+    if (const std::size_t stop = line.find(L'\x1a'); stop != std::wstring::npos) {
+        line.erase(stop);
+        typed.ended = true;
+    }
+    for (std::size_t at = line.find(L"\r\n"); at != std::wstring::npos; at = line.find(L"\r\n", at))
+        line.erase(at, 1);
+    typed.bytes = as_typed_words(line);
+    typed.next = 0;
 }
 
 } // namespace
@@ -150,6 +205,25 @@ void flush_before_input()
     std::fflush(stdout);
     if (plain_output() && input_is_console())
         note_line_typed();
+}
+
+int take_typed_byte(std::FILE* in)
+{
+    if (in != stdin || !input_is_console())
+        return std::getc(in);
+    if (typed.next == typed.bytes.size() && !typed.ended)
+        read_typed_line();
+    if (typed.next == typed.bytes.size())
+        return EOF;
+    return static_cast<unsigned char>(typed.bytes[typed.next++]);
+}
+
+void give_back_typed_byte(int byte, std::FILE* in)
+{
+    if (in != stdin || !input_is_console())
+        std::ungetc(byte, in);
+    else if (byte != EOF && typed.next > 0)
+        --typed.next;
 }
 
 void wait_for_key()

@@ -18,12 +18,27 @@ struct console_texts {
     const char* offer_student;
     const char* student_shown;
     const char* student_not_found;
-    const char* nothing_to_practise;
     // The practice's last line: practice_end, the questions asked,
     // practice_end_questions, those right at once, practice_end_right.
     const char* practice_end;
     const char* practice_end_questions;
     const char* practice_end_right;
+    // The line after it: practice_mastered, the facts mastered,
+    // practice_fluent, those fluent, practice_of, all facts, practice_facts.
+    const char* practice_mastered;
+    const char* practice_fluent;
+    const char* practice_of;
+    const char* practice_facts;
+    // The progress screen: a kind's line, its name, its bar, then
+    // progress_mastered, progress_fluent, progress_learning and
+    // progress_new each before its count; then progress_next before the
+    // facts a practice would ask first.
+    const char* kind_names[4];
+    const char* progress_mastered;
+    const char* progress_fluent;
+    const char* progress_learning;
+    const char* progress_new;
+    const char* progress_next;
     const char* press_a_key; // the plain mode's line before a key wait
     const char* cleared_own_file; // in a class folder, before the file's name
 };

@@ -33,6 +33,17 @@ bool lock_for_reading(int fd);
 // Gives back the lock of lock_for_append or lock_for_reading.
 void unlock(int fd);
 
+// A reader's look at the lock, taken shared without waiting: an append
+// holds it from its write to its close, so while the look holds it no
+// append is under way and every one before it is whole.
+enum class lock_look {
+    taken,    // held shared now: give it back with unlock
+    held,     // an appender holds it
+    no_locks, // the file system has none
+};
+lock_look lock_shared_at_once(int fd);
+
+// The size of any open file, 0 when it can't be told.
 std::uint64_t file_size(int fd);
 
 // Writes at the end of the file in one write, which programs appending at
@@ -42,3 +53,13 @@ ssize_t write_at_end(int fd, const unsigned char* bytes, std::size_t size, std::
 
 // Cuts the file back to its first `size` bytes. Only under the lock.
 bool cut_to(int fd, std::uint64_t size);
+
+// Takes back a write that write_at_end() put `written` bytes of at
+// `landed_at`, and that is not to stay (short, or out of its place), when
+// nothing came after it: what came after would go with it. Only under the
+// lock.
+inline void take_back(int fd, std::uint64_t landed_at, ssize_t written)
+{
+    if (written > 0 && file_size(fd) == landed_at + static_cast<std::uint64_t>(written))
+        (void)cut_to(fd, landed_at);
+}

@@ -82,6 +82,17 @@ void unlock(int fd)
     (void)flock(fd, LOCK_UN);
 }
 
+lock_look lock_shared_at_once(int fd)
+{
+    int got = 0;
+    do
+        got = flock(fd, LOCK_SH | LOCK_NB);
+    while (got != 0 && errno == EINTR);
+    if (got == 0)
+        return lock_look::taken;
+    return errno == EWOULDBLOCK ? lock_look::held : lock_look::no_locks;
+}
+
 std::uint64_t file_size(int fd)
 {
     struct stat status{};

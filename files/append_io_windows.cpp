@@ -18,16 +18,16 @@ HANDLE handle_of(int fd)
 // covers one byte far past any record.
 OVERLAPPED far_byte()
 {
-    OVERLAPPED far{};
-    far.Offset = 0xfffffffe;
-    far.OffsetHigh = 0x7fffffff;
-    return far;
+    OVERLAPPED region{};
+    region.Offset = 0xfffffffe;
+    region.OffsetHigh = 0x7fffffff;
+    return region;
 }
 
 bool lock_byte(HANDLE file, DWORD flags)
 {
-    OVERLAPPED far = far_byte();
-    return LockFileEx(file, flags, 0, 1, 0, &far) != 0;
+    OVERLAPPED region = far_byte();
+    return LockFileEx(file, flags, 0, 1, 0, &region) != 0;
 }
 
 struct lock_wait {
@@ -113,8 +113,16 @@ bool lock_for_reading(int fd)
 
 void unlock(int fd)
 {
-    OVERLAPPED far = far_byte();
-    (void)UnlockFileEx(handle_of(fd), 0, 1, 0, &far);
+    OVERLAPPED region = far_byte();
+    (void)UnlockFileEx(handle_of(fd), 0, 1, 0, &region);
+}
+
+lock_look lock_shared_at_once(int fd)
+{
+    OVERLAPPED region = far_byte();
+    if (LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region))
+        return lock_look::taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? lock_look::held : lock_look::no_locks;
 }
 
 std::uint64_t file_size(int fd)

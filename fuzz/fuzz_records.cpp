@@ -108,6 +108,8 @@ void check_reader(const std::string& file, const std::vector<expected_record>& e
         }
     }
     CHECK(count == expected.size());
+    // Nobody appends to the memory file, so a piece at its end stays.
+    CHECK(reader.short_tail() == file.size() % record_size);
 }
 
 bool ends_with(const std::string& text, const std::string& tail)

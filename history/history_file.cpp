@@ -132,8 +132,8 @@ bool append_history(const std::string& path, std::string_view rows, std::string&
         why = written < 0 ? std::strerror(errno) : "the disk took only part of the rows";
     // Without the lock another program's rows may already stand after the
     // piece, and a cut back would take those too.
-    if (!whole && written > 0 && locked && file_size(fd) == landed_at + static_cast<std::uint64_t>(written))
-        (void)cut_to(fd, landed_at);
+    if (!whole && locked)
+        take_back(fd, landed_at, written);
     if (::close(fd) != 0 && whole) {
         why = std::strerror(errno);
         return false;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::int64_t seconds_a_day = 86400;
-
 struct civil {
     int year;
     int month;
@@ -81,9 +79,10 @@ std::string local_timestamp(std::time_t when)
 
 std::optional<history_time> parse_timestamp(std::string_view text)
 {
-    // 2026-12-24T10:15:03+08:00
-    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
-        || text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':')
+    // 2026-12-24T10:15:03+08:00, or 2026-12-24T02:15:03Z for UTC
+    const bool utc = text.size() == 20 && text[19] == 'Z';
+    if ((text.size() != 25 && !utc) || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
+        || text[16] != ':' || (!utc && ((text[19] != '+' && text[19] != '-') || text[22] != ':')))
         return std::nullopt;
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
@@ -91,8 +90,8 @@ std::optional<history_time> parse_timestamp(std::string_view text)
     const int hour = digits(text, 11, 2);
     const int minute = digits(text, 14, 2);
     const int second = digits(text, 17, 2);
-    const int offset_hours = digits(text, 20, 2);
-    const int offset_minutes = digits(text, 23, 2);
+    const int offset_hours = utc ? 0 : digits(text, 20, 2);
+    const int offset_minutes = utc ? 0 : digits(text, 23, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
         || minute > 59 || second < 0 || second > 60 || offset_hours < 0 || offset_minutes < 0)
         return std::nullopt;
@@ -114,10 +113,8 @@ std::string date_of(std::int64_t day)
 
 std::string iso_week_of(std::int64_t day)
 {
-    // 1970-01-01 was a Thursday; the ISO week's year is the year of its
-    // Thursday.
-    const std::int64_t weekday = ((day + 3) % 7 + 7) % 7; // 0 for Monday
-    const std::int64_t thursday = day - weekday + 3;
+    // The ISO week's year is the year of its Thursday.
+    const std::int64_t thursday = day - weekday_of(day) + 3;
     const int year = civil_from_days(thursday).year;
     const std::int64_t week = (thursday - days_from_civil(year, 1, 1)) / 7 + 1;
     char text[48];

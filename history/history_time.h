@@ -9,8 +9,17 @@
 // The history's times: the local time with its offset from UTC, to the
 // second, as in 2026-12-24T10:15:03+08:00.
 
+inline constexpr std::int64_t seconds_a_day = 86400;
+
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 std::int64_t days_from_civil(int year, int month, int day);
+
+// The day of the week of a day of those: 0 for Monday to 6 for Sunday.
+// 1970-01-01 was a Thursday.
+constexpr std::int64_t weekday_of(std::int64_t day)
+{
+    return ((day + 3) % 7 + 7) % 7;
+}
 
 std::string local_timestamp(std::time_t when);
 

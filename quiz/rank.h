@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+// The lowest total that passes: the rank word PASS, and the mark under
+// which the reports show a pupil's latest score.
+inline constexpr int pass_mark = 60;
+
 // The rank words, best first, and the lowest total that earns each; the
 // last one is every total below the others.
 struct rank {
@@ -13,7 +17,7 @@ inline constexpr rank ranks[] = {
     {90, "SMART"},
     {80, "GOOD"},
     {70, "OK"},
-    {60, "PASS"},
+    {pass_mark, "PASS"},
     {-2147483647 - 1, "TRY AGAIN"},
 };
 

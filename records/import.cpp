@@ -248,18 +248,18 @@ public:
     bool find_where_to_start();
     bool add_records();
 
-    import_result result;
+    import_result result() { return std::move(result_); }
 
 private:
     bool cant_import(const std::string& why)
     {
-        result.error = "can't import " + old_path_ + ": " + why;
+        result_.error = "can't import " + old_path_ + ": " + why;
         return false;
     }
 
     bool cant_add(const std::string& why)
     {
-        result.error = "can't add records to " + record_path_ + ": " + why;
+        result_.error = "can't add records to " + record_path_ + ": " + why;
         return false;
     }
 
@@ -274,6 +274,7 @@ private:
     std::optional<old_records> adding_;
     std::span<const unsigned char> records_; // the next to add
     std::uint64_t size_at_start_ = 0;
+    import_result result_;
 };
 
 bool importer::check_old_file()
@@ -336,7 +337,7 @@ bool importer::find_where_to_start()
 {
     if (cut_short_) {
         note_.start = cut_short_->start;
-        result.present = records_already_there(record_path_, note_.start, *adding_, records_);
+        result_.present = records_already_there(record_path_, note_.start, *adding_, records_);
         // A piece after its records is what the import left when it was
         // ended in a write: no other append leaves one there.
         if (const std::uint64_t size = appender_.size(); size > note_.start && size % record_size != 0)
@@ -347,7 +348,7 @@ bool importer::find_where_to_start()
     }
     // None there (the file emptied since, or a new import): the records
     // start at the end as it is now.
-    if (result.present == 0) {
+    if (result_.present == 0) {
         const std::uint64_t size = appender_.size();
         note_.start = size + (record_size - size % record_size) % record_size;
         if (note_.records != 0 && !write_import_note(record_path_, note_))
@@ -362,13 +363,13 @@ bool importer::add_records()
     for (; !records_.empty(); records_ = adding_->next()) {
         if (!appender_.append_locked(records_))
             return write_failed();
-        result.added += records_.size() / record_size;
+        result_.added += records_.size() / record_size;
     }
     if (!adding_->error().empty())
         return cant_import(adding_->error() + " (it changed while it was imported)");
     if (!appender_.close())
         return write_failed();
-    result.ok = true;
+    result_.ok = true;
     return true;
 }
 
@@ -377,7 +378,7 @@ bool importer::add_records()
 bool importer::write_failed()
 {
     const std::uint64_t first_at = size_at_start_ + (record_size - size_at_start_ % record_size) % record_size;
-    const bool alone = appender_.size() == first_at + result.added * record_size;
+    const bool alone = appender_.size() == first_at + result_.added * record_size;
     if (alone && appender_.cut_to(size_at_start_) && !cut_short_) {
         remove_import_note(record_path_);
         return cant_add("writing failed; it holds just the records it had");
@@ -392,7 +393,7 @@ import_result import_old_records(const std::string& record_path, const std::stri
     importer import(record_path, old_path);
     (void)(import.check_old_file() && import.check_records() && import.open_record_file()
            && import.find_where_to_start() && import.add_records());
-    return std::move(import.result);
+    return import.result();
 }
 
 void import_reported(const std::string& record_path)

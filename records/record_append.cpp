@@ -110,10 +110,9 @@ bool record_appender::append_locked(std::span<const unsigned char> records)
     const bool in_place = (landed_at + padding) % record_size == 0;
     if (whole && in_place)
         return true;
-    // What is after this write is taken back with it: nothing, unless a
-    // writer without the lock has broken its rule.
-    if (written > 0 && file_size(fd_) == landed_at + static_cast<std::uint64_t>(written))
-        (void)::cut_to(fd_, landed_at);
+    // Taken back, unless a writer without the lock has broken its rule and
+    // written after it.
+    take_back(fd_, landed_at, written);
     return false;
 }
 

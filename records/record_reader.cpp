@@ -1,15 +1,13 @@
 #include "records/record_file.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/append_io.h"
 #include "files/file_io.h"
 #include "records/record_open.h"
 
@@ -23,26 +21,24 @@ namespace {
 #endif
 constexpr std::size_t block_size = record_size * SUMDRILL_BLOCK_RECORDS;
 
-std::uint64_t size_of(int fd)
-{
-    struct stat status{};
-    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
-
 // A record being appended while the file is read may show as a piece at
 // its end (a write that crosses a page of the cache grows the file in two
 // steps), and is whole a moment later. The piece read is the end of the
-// file only while the file still ends where the read did.
+// file only when no append holds the lock, and the file, under a shared
+// hold of it, still ends where the read did. Where the file system has no
+// locks, the size is all there is to look at.
 bool still_the_end(int fd)
 {
     const off_t read_to = lseek(fd, 0, SEEK_CUR);
-    for (int look = 0; look < 2; ++look) {
-        if (read_to < 0 || size_of(fd) != static_cast<std::uint64_t>(read_to))
-            return false;
-        if (look == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    if (read_to < 0 || file_size(fd) != static_cast<std::uint64_t>(read_to))
+        return false;
+    const lock_look look = lock_shared_at_once(fd);
+    if (look == lock_look::held)
+        return false;
+    const bool ends_there = file_size(fd) == static_cast<std::uint64_t>(read_to);
+    if (look == lock_look::taken)
+        unlock(fd);
+    return ends_there;
 }
 
 } // namespace
@@ -101,7 +97,7 @@ std::span<const unsigned char> record_reader::next_records()
         // A file smaller than a block is read with a block just past its
         // size, so that a small file costs no large allocation.
         block_length_ = block_size;
-        if (const std::uint64_t size = size_of(fd_); size < block_size)
+        if (const std::uint64_t size = file_size(fd_); size < block_size)
             block_length_ = (static_cast<std::size_t>(size) / record_size + 1) * record_size;
         block_ = std::make_unique_for_overwrite<unsigned char[]>(block_length_);
     }
@@ -113,11 +109,11 @@ std::span<const unsigned char> record_reader::next_records()
         failure_ = std::strerror(errno);
     if (got <= 0)
         return {};
-    short_tail_ = static_cast<std::size_t>(got) % record_size;
-    if (short_tail_ != 0 && !still_the_end(fd_))
-        short_tail_ = 0;
-    std::size_t whole = static_cast<std::size_t>(got) - short_tail_;
-    return {block_.get(), whole};
+    // A piece is never given as a record: it is said only when it stays,
+    // and left out either way.
+    const std::size_t piece = static_cast<std::size_t>(got) % record_size;
+    short_tail_ = piece != 0 && still_the_end(fd_) ? piece : 0;
+    return {block_.get(), static_cast<std::size_t>(got) - piece};
 }
 
 void record_reader::close()

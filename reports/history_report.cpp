@@ -12,6 +12,7 @@
 #include "files/csv_word.h"
 #include "history/history_folder.h"
 #include "history/history_time.h"
+#include "quiz/rank.h"
 #include "console/words.h"
 #include "console/visible.h"
 
@@ -44,9 +45,9 @@ public:
         ++results_.tests;
         results_.newest_day = results_.tests == 1 ? test.when.local_day : std::max(results_.newest_day, test.when.local_day);
         add_to_pupil(test);
-        const std::int64_t weekday = ((test.when.local_day + 3) % 7 + 7) % 7;
-        week_tally& week = weeks_[test.when.local_day - weekday];
-        week.monday = test.when.local_day - weekday;
+        const std::int64_t monday = test.when.local_day - weekday_of(test.when.local_day);
+        week_tally& week = weeks_[monday];
+        week.monday = monday;
         ++week.tests;
         week.total += test.score;
         for (const history_row& row : test.rows) {
@@ -139,9 +140,9 @@ std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t 
 {
     std::vector<std::string> reasons;
     auto add = [&reasons](std::string reason) { reasons.push_back(std::move(reason)); };
-    if (pupil.latest_score < help_below_score)
+    if (pupil.latest_score < pass_mark)
         add(text_of(label::reason_below_pass, words,
-                    {std::to_string(pupil.latest_score), std::to_string(help_below_score)}));
+                    {std::to_string(pupil.latest_score), std::to_string(pass_mark)}));
     if (pupil.best_score - pupil.latest_score >= help_below_best)
         add(text_of(label::reason_below_best, words,
                     {std::to_string(pupil.best_score - pupil.latest_score), std::to_string(pupil.best_score)}));
@@ -198,6 +199,18 @@ void history_sections::write_html(std::string& page, language words) const
 {
     if (!path_.empty() && reading_.ok)
         write_history_html(page, results_, path_, words);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
+{
+    if (path_.empty() || !reading_.ok || results_.pupils.empty())
+        return std::nullopt;
+    std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
+    for (const pupil_progress& pupil : results_.pupils) {
+        days.first = std::min(days.first, pupil.first_day);
+        days.second = std::max(days.second, pupil.latest_day);
+    }
+    return days;
 }
 
 int history_sections::finish() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,6 @@
 // what is kept grows with the pupils and the facts, not with the rows. A
 // test's score is the sum of its rows' points; practice rows are left out.
 
-inline constexpr int help_below_score = 60;
 inline constexpr int help_below_best = 20;
 inline constexpr int help_after_days = 14;
 
@@ -98,6 +99,8 @@ public:
     void gather();
     void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
+    // The first and the last local day of its tests; nothing without any.
+    std::optional<std::pair<std::int64_t, std::int64_t>> period() const;
     // Notes what was left out or could not be read on standard error;
     // returns 1 when the history could not be read, 0 otherwise.
     int finish() const;

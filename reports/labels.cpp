@@ -82,6 +82,10 @@ constexpr both labels[] = {
     {label::reason_below_best, "latest score {} below the best, {}", "最近成绩比最高成绩低 {} 分（最高 {}）"},
     {label::reason_no_test, "no test for {} days", "{} 天没有测试", "no test for {} day"},
     {label::reason_separator, "; ", "；"},
+    {label::made_at, "Made {}", "生成于 {}"},
+    {label::tests_on, "; tests on {}", "；测试日期 {}"},
+    {label::tests_from, "; tests from {} to {}", "；测试日期 {} 至 {}"},
+    {label::score_axis, "mean score", "平均分"},
 };
 
 constexpr bool in_order()
@@ -91,7 +95,7 @@ constexpr bool in_order()
             return false;
     return true;
 }
-static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::reason_separator) + 1);
+static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::score_axis) + 1);
 
 } // namespace
 

@@ -82,6 +82,10 @@ enum class label {
     reason_below_best,
     reason_no_test,
     reason_separator,
+    made_at,
+    tests_on,
+    tests_from,
+    score_axis,
 };
 
 // The label in UTF-8; each "{}" in it stands for one of `values`, in order.

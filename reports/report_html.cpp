@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/words.h"
+#include "history/history_time.h"
 #include "reports/rows_in_order.h"
+#include "reports/text_table.h"
 
 namespace {
 
@@ -22,31 +26,36 @@ bool has_han(std::string_view utf8)
     return han;
 }
 
+// A word wider than this, in a terminal's columns, is shortened in its
+// cell and given whole in the cell's title, so that a table fits.
+constexpr std::size_t longest_cell_word = 12;
+
 // The page is for the screen and for A4 paper alike; it needs nothing
 // but itself: no script, no file or font from elsewhere.
 constexpr std::string_view page_style = R"(<style>
 body { font-family: sans-serif; color: #1a1a1a; background: #fff; margin: 2em auto; max-width: 48em; padding: 0 1em; line-height: 1.4; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 1.6em; border-bottom: 1px solid #999; }
-.file { color: #555; margin-top: 0; }
+.file, .made { color: #555; margin-top: 0; }
 table { border-collapse: collapse; }
-th, td { padding: 0.25em 0.8em; border-bottom: 1px solid #ddd; text-align: left; }
+th, td { padding: 0.25em 0.4em; border-bottom: 1px solid #ddd; text-align: left; vertical-align: bottom; }
+td { white-space: nowrap; }
+td.reason { white-space: normal; min-width: 12em; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 .figures th { font-weight: normal; color: #444; }
 .outside, .warnings { color: #a00000; }
 h2.part { font-size: 1.4em; border-bottom: 2px solid #333; }
 td.mark { color: #a00000; font-weight: bold; padding-right: 0; }
-.students { width: 100%; }
+.students { width: 100%; font-size: 0.9em; }
 .students thead th { border-bottom: 2px solid #666; }
-.students td.w { overflow-wrap: anywhere; }
-.students th, .students td.rank { white-space: nowrap; }
 svg { width: 100%; max-width: 40em; height: auto; display: block; }
 svg .bar { fill: #2f6fb0; }
 svg text { font-family: sans-serif; font-size: 12px; fill: #1a1a1a; }
 svg .axis { stroke: #666; stroke-width: 1; }
+svg .grid { stroke: #e4e4e4; stroke-width: 1; }
 @page { size: A4; margin: 15mm; }
 @media print {
-  body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
+  body { margin: 0; max-width: none; padding: 0; font-size: 9.5pt; }
   h2 { break-after: avoid; }
   svg { max-width: 150mm; break-inside: avoid; }
   svg .bar { fill: #2f6fb0; print-color-adjust: exact; -webkit-print-color-adjust: exact; }
@@ -170,7 +179,7 @@ void write_part(std::string& page, const page_text& say, const class_results& re
 void append_student(std::string& page, const student_row& row)
 {
     const student_results& student = *row.student;
-    const bool below = student.latest < pass_score;
+    const bool below = student.latest < pass_mark;
     page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
     if (row.file)
         page += word_cell(shown_word(*row.file));
@@ -202,11 +211,26 @@ void write_students(std::string& page, const page_text& say, const report_data& 
         },
         [](const std::string& text) { std::fputs(text.c_str(), stdout); });
     const bool any_below = std::ranges::any_of(students, [](const student_row& row) {
-        return row.student->latest < pass_score;
+        return row.student->latest < pass_mark;
     });
     page += "</tbody>\n</table>\n";
     if (any_below)
         page += "<p class=\"note\">" + say(label::below_pass) + "</p>\n";
+}
+
+// When the page was made, to the minute, and the days of the history's
+// tests; the records have no time of their own.
+std::string made_line(const page_text& say, const report_data& report)
+{
+    const std::string now = local_timestamp(std::time(nullptr));
+    std::string line = say(label::made_at, {now.substr(0, 10) + " " + now.substr(11, 5)});
+    if (const auto days = report.history ? report.history->period() : std::nullopt) {
+        if (days->first == days->second)
+            line += say(label::tests_on, {date_of(days->first)});
+        else
+            line += say(label::tests_from, {date_of(days->first), date_of(days->second)});
+    }
+    return line;
 }
 
 void write_head(std::string& page, const page_text& say, const report_data& report)
@@ -217,6 +241,7 @@ void write_head(std::string& page, const page_text& say, const report_data& repo
             + say(label::class_report) + "</title>\n";
     page += page_style;
     page += "<h1>" + say(label::class_report) + "</h1>\n";
+    page += "<p class=\"made\">" + made_line(say, report) + "</p>\n";
     if (!several_files(report))
         page += "<p class=\"file\">" + say(label::record_file) + say(label::colon)
                 + escaped(shown_word(report.files.front().name)) + "</p>\n";
@@ -282,7 +307,10 @@ std::string escaped(std::string_view utf8)
 
 std::string word_cell(const std::string& shown)
 {
-    return std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\">" : ">") + escaped(shown) + "</td>";
+    const std::string start = std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\"" : "");
+    if (display_width(shown) <= longest_cell_word)
+        return start + ">" + escaped(shown) + "</td>";
+    return start + " title=\"" + escaped(shown) + "\">" + escaped(cut_to(shown, longest_cell_word)) + "</td>";
 }
 
 void write_html_report(const report_data& report)

@@ -66,9 +66,6 @@ std::array<std::uint64_t, std::size(ranks)> ranks_of(const class_results& result
 // the whole numbers themselves: one_decimal(289, 4) is "72.3".
 std::string one_decimal(std::int64_t dividend, std::int64_t divisor);
 
-// The lowest latest score that needs no word from the teacher.
-inline constexpr int pass_score = 60;
-
 // The rank word of a student's latest score; "-" for a score outside.
 std::string latest_rank(const student_results& student);
 

@@ -181,7 +181,7 @@ std::vector<std::string> row_of(const student_row& each)
     const student_results& s = *each.student;
     std::vector<std::string> cells;
     cells.reserve(10);
-    cells.emplace_back(s.latest < pass_score ? "*" : "");
+    cells.emplace_back(s.latest < pass_mark ? "*" : "");
     if (each.file)
         cells.push_back(text_word(*each.file));
     for (std::string cell : {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
@@ -246,7 +246,7 @@ void write_students(console_text& out, const report_data& report)
             text = out.encoded(std::move(utf8));
         },
         [&out](const std::string& text) { out.put_encoded(text); });
-    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_score; })) {
+    if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_mark; })) {
         out.line();
         out.line(out(label::below_pass));
     }

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <ctime>
 
-#include "quiz/question.h"
 #include "screens/ask.h"
 #include "quiz/rank.h"
 #include "records/kept_records.h"
@@ -17,8 +15,6 @@
 #include "console/texts.h"
 
 namespace {
-
-constexpr int question_count = 10;
 
 // Takes one set of student information: a word, a student number and a
 // word. Returns false, with the bad item taken, when a word is too long for
@@ -65,8 +61,6 @@ finished_test CS(const std::string& path, int slot)
 {
     set_colour(test_colours);
     clear_screen();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-
     record_appender file(path);
     if (!file.open()) {
         put_line(texts().cannot_open);
@@ -75,15 +69,10 @@ finished_test CS(const std::string& path, int slot)
 
     put_line(texts().test_welcome);
     finished_test done;
+    done.questions = ask_new_questions();
     int total = 0;
-    for (int number = 1; number <= question_count; ++number) {
-        int first = 0;
-        int second = 0;
-        int operator_code = 0;
-        sjs(first, second, operator_code);
-        done.questions.push_back(ask_numbered(number, first, second, operator_code));
-        total += done.questions.back().points;
-    }
+    for (const question_result& asked : done.questions)
+        total += asked.points;
     put_text(texts().total_heading + std::to_string(total) + '\n');
     show_rank(total);
 

@@ -218,27 +218,45 @@ TEST_F(class_room, report_and_export_read_the_folder_as_one_class)
     EXPECT_NE(csv.out.find("Li,7,Wei,95,room/pc-b-02.dat"), std::string::npos) << csv.out;
 }
 
-// The practice asks the facts missed on another computer and writes its
-// rows to this computer's history.
+// The practice finds a pupil in another computer's history, and writes
+// its rows to this computer's; with no history of that pupil in the
+// folder, it finds no one.
 TEST_F(class_room, practice_reads_every_history_and_writes_its_own)
 {
+    const transcript alone = run("pc-a", {"--practice"}, "4711\n");
+    EXPECT_TRUE(exited_cleanly(alone.exit)) << describe(alone.exit) << alone.err;
+    EXPECT_EQ(alone.out, console("请输入学号：\n") + search_not_found());
+
     const std::string before = kept_history("whole_test.csv");
     folder.write("room/pc-b-02.csv", before);
     program running(folder.path(), as_computer("pc-a", {"--practice"}));
     pupil p(running);
-    p.expect(console("请输入学号：\n"));
+    p.expect(console("请输入学号：\n") + "Wang class3\n");
     p.type("4711\n");
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 10; ++i)
         p.answer({replies::right});
-    ASSERT_TRUE(running.wait_for(console("练习结束：6 道题，一次答对 6 道。\n"))) << running.output();
+    ASSERT_TRUE(running.wait_for(console("练习结束：10 道题，一次答对 10 道。\n"))) << running.output();
     running.close_input();
     const exit_result ended = running.wait_exit();
     EXPECT_TRUE(exited_cleanly(ended)) << describe(ended) << running.errors();
-    EXPECT_EQ(p.asked(), (std::vector<question>{{30, '+', 4}, {18, '+', 2}, {9, '-', 7}, {8, '+', 3}, {26, '-', 10},
-                                                {32, '-', 6}}));
+    EXPECT_TRUE(running.output().starts_with(console("请输入学号：\n") + "Wang class3\n")) << running.output();
     EXPECT_EQ(folder.read("room/pc-b-02.csv"), before);
     const std::string own = folder.read(file_of_computer("pc-a", ".csv"));
-    EXPECT_NE(own.find(",4711,Wang,class3,practice,6,32,-,6,26,26,,,10,"), std::string::npos) << own;
+    std::size_t rows = 0;
+    for (std::size_t at = own.find(",4711,Wang,class3,practice,"); at != std::string::npos;
+         at = own.find(",4711,Wang,class3,practice,", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 10u) << own;
+}
+
+// The progress screen, too, finds the pupil in another computer's history.
+TEST_F(class_room, progress_reads_every_history)
+{
+    folder.write("room/pc-b-02.csv", kept_history("whole_test.csv"));
+    const transcript shown = run("pc-a", {"--progress"}, "4711\n");
+    EXPECT_TRUE(exited_cleanly(shown.exit)) << describe(shown.exit) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with(console("请输入学号：\n") + "Wang class3\n")) << shown.out;
+    EXPECT_EQ(names(), std::vector<std::string>{"pc-b-02.csv"});
 }
 
 // What a class folder refuses: a record file or a history named beside

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "support/driver.h"
@@ -185,7 +186,9 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
 // A record appended while the export read the file could show as a piece
 // at its end (a write across a page of the cache grows the file in two
 // steps), and the export then said that the last bytes were less than a
-// record, of a file of whole records.
+// record, of a file of whole records. The appender holds the record
+// file's lock for each write, as the program's appends do, and the
+// export tells from that lock whether a piece is being written.
 TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
 {
     SKIP_UNLESS_NATIVE_PROGRAM(); // the cache's pages are Linux's
@@ -197,15 +200,19 @@ TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
         const int fd = open((folder / "date.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         // Emptied now and then, so that each export stays quick.
         for (int i = 1; fd >= 0 && !stop && i < 10000000; ++i) {
-            if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+            if (flock(fd, LOCK_EX) != 0)
                 break;
-            if (i % 10000 == 0 && ftruncate(fd, 0) != 0)
+            const bool whole = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+            const bool emptied = i % 10000 != 0 || ftruncate(fd, 0) == 0;
+            flock(fd, LOCK_UN);
+            if (!whole || !emptied)
                 break;
         }
         if (fd >= 0)
             close(fd);
     });
     std::vector<std::string> notes;
+    std::vector<std::string> odd_rows;
     launch_options exporting;
     exporting.arguments = {"--export"};
     for (int run = 0; run < 150; ++run) {
@@ -213,11 +220,19 @@ TEST(export_during_appends, never_notes_a_piece_that_is_not_left)
         EXPECT_TRUE(exited_cleanly(result.exit)) << describe(result.exit);
         if (!result.err.empty())
             notes.push_back(result.err);
+        // A record half written is no row: every row is the appended one.
+        std::istringstream rows(result.out);
+        std::string row;
+        std::getline(rows, row);
+        while (std::getline(rows, row))
+            if (row != "appended,1,meanwhile,50\r")
+                odd_rows.push_back(row);
     }
     stop = true;
     appender.join();
     EXPECT_EQ(folder.read("date.txt").size() % record_length, 0u);
     EXPECT_EQ(notes, std::vector<std::string>{}) << notes.size() << " of 150 exports";
+    EXPECT_EQ(odd_rows, std::vector<std::string>{}) << odd_rows.size() << " rows of no record";
 }
 
 } // namespace

@@ -78,120 +78,6 @@ launch_options with_arguments(std::vector<std::string> arguments)
     return options;
 }
 
-std::string practice_end(int asked, int right)
-{
-    return console("练习结束：" + std::to_string(asked) + " 道题，一次答对 " + std::to_string(right) + " 道。\n");
-}
-
-// After the whole test of tests/history/whole_test.csv, its missed facts
-// come most recently missed first (30+4 was its ninth question), and each
-// not right at once now comes again after the others; its rows follow the
-// test's, with the words of its latest row, and the record file is left
-// alone.
-TEST(practice, asks_the_missed_facts_latest_first_and_again_those_missed_now)
-{
-    scratch_dir folder;
-    const std::string before = kept("whole_test.csv");
-    folder.write("history.csv", before);
-    program run(folder.path(), with_arguments({"--practice", "--history=history.csv"}));
-    pupil pupil(run);
-    pupil.expect(console("请输入学号：\n"));
-    pupil.type("4711\n");
-    pupil.answer({replies::right});                                                          // 30+4
-    pupil.answer({replies::one_too_many, replies::right});                                   // 18+2
-    pupil.answer({replies::right});                                                          // 9-7
-    pupil.answer({replies::letter_then_right, replies::one_too_many, replies::negative});    // 8+3
-    pupil.answer({replies::right});                                                          // 26-10
-    pupil.answer({replies::right});                                                          // 32-6
-    pupil.answer({replies::right});                                                          // 18+2 again
-    pupil.answer({replies::right});                                                          // 8+3 again
-    ASSERT_TRUE(run.wait_for(practice_end(8, 6))) << run.output();
-    pupil.expect(practice_end(8, 6));
-    run.close_input();
-    const exit_result exit = run.wait_exit();
-
-    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
-    EXPECT_EQ(run.output(), pupil.expected());
-    EXPECT_EQ(run.errors(), "");
-    EXPECT_EQ(pupil.asked(), (std::vector<question>{{30, '+', 4}, {18, '+', 2}, {9, '-', 7}, {8, '+', 3},
-                                                    {26, '-', 10}, {32, '-', 6}, {18, '+', 2}, {8, '+', 3}}));
-    const std::string after = folder.read("history.csv");
-    ASSERT_TRUE(after.starts_with(before));
-    EXPECT_EQ(rows_after(after, before.size()),
-              (std::vector<std::string>{"4711,Wang,class3,practice,1,30,+,4,34,34,,,10",
-                                        "4711,Wang,class3,practice,2,18,+,2,20,21,20,,7",
-                                        "4711,Wang,class3,practice,3,9,-,7,2,2,,,10",
-                                        "4711,Wang,class3,practice,4,8,+,3,11,x11,12,-12,0",
-                                        "4711,Wang,class3,practice,5,26,-,10,16,16,,,10",
-                                        "4711,Wang,class3,practice,6,32,-,6,26,26,,,10",
-                                        "4711,Wang,class3,practice,7,18,+,2,20,20,,,10",
-                                        "4711,Wang,class3,practice,8,8,+,3,11,11,,,10"}));
-    EXPECT_FALSE(std::filesystem::exists(folder / "date.txt"));
-}
-
-struct nothing_missed {
-    const char* name;
-    std::string history;
-    std::string number; // typed
-    std::string words;  // of the practice's rows
-};
-
-// whole_test.csv, and 4711 practising all of its missed facts right at once
-// afterwards.
-std::string all_made_good()
-{
-    std::string history = kept("whole_test.csv");
-    int question = 1;
-    for (const char* fact : {"26,-,10,16", "8,+,3,11", "9,-,7,2", "32,-,6,26", "18,+,2,20", "30,+,4,34"})
-        history += "2023-11-16T06:13:20+08:00,4711,Wang,class3,practice," + std::to_string(question++) + ","
-                   + fact + "," + std::string(fact).substr(std::string(fact).rfind(',') + 1) + ",,,10,1.0\r\n";
-    return history;
-}
-
-class practice_with_nothing_missed : public testing::TestWithParam<nothing_missed> {};
-
-// Ten new questions, as the test draws them, and their rows.
-TEST_P(practice_with_nothing_missed, asks_ten_new_questions)
-{
-    scratch_dir folder;
-    if (!GetParam().history.empty())
-        folder.write("history.csv", GetParam().history);
-    program run(folder.path(), with_arguments({"--practice", "--history=history.csv"}));
-    pupil pupil(run);
-    pupil.expect(console("请输入学号：\n没有要练习的错题，来做十道新题！\n"));
-    pupil.type(GetParam().number + "\n");
-    pupil.answer_all("1213111101");
-    ASSERT_TRUE(run.wait_for(practice_end(10, 7))) << run.output();
-    pupil.expect(practice_end(10, 7));
-    run.close_input();
-    const exit_result exit = run.wait_exit();
-
-    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
-    EXPECT_EQ(run.output(), pupil.expected());
-    const std::string after = folder.read("history.csv");
-    const std::string before = GetParam().history.empty() ? header : GetParam().history;
-    ASSERT_TRUE(after.starts_with(before));
-    const std::vector<std::string> rows = rows_after(after, before.size());
-    ASSERT_EQ(rows.size(), 10u);
-    const int points[] = {10, 7, 10, 5, 10, 10, 10, 10, 0, 10};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const question& q = pupil.asked()[i];
-        EXPECT_TRUE(rows[i].starts_with(GetParam().number + "," + GetParam().words + ",practice," + std::to_string(i + 1) + ","
-                                        + std::to_string(q.first) + "," + q.sign + "," + std::to_string(q.second)
-                                        + "," + std::to_string(q.answer()) + ","))
-            << rows[i];
-        EXPECT_TRUE(rows[i].ends_with("," + std::to_string(points[i]))) << rows[i];
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    histories, practice_with_nothing_missed,
-    testing::Values(nothing_missed{"no_history_yet", "", "4711", ","},
-                    nothing_missed{"number_not_in_it", kept("class.csv"), "4799", ","},
-                    // The latest row of each missed fact is right.
-                    nothing_missed{"missed_facts_made_good", all_made_good(), "4711", "Wang,class3"}),
-    case_name);
-
 // The sections of the report as kept: the text from its "History file:"
 // line on, the page from that paragraph to the end of its body.
 std::string text_sections(const std::string& report)
@@ -284,6 +170,32 @@ TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
         EXPECT_EQ(rows[i], "4712,'=cmd,王,test," + std::to_string(i + 1) + "," + std::to_string(q.first) + ","
                                + q.sign + "," + std::to_string(q.second) + "," + answer + "," + answer + ",,,10");
     }
+}
+
+// A try longer than the bytes kept of it ends in a piece of 王 there: the
+// row holds the whole characters before it, in UTF-8. Before the fix the
+// piece made the word no UTF-8, and the whole try was read as GB18030.
+TEST(history_file, keeps_a_long_try_to_whole_characters)
+{
+    scratch_dir folder;
+    program run(folder.path(), with_arguments({"--history=history.csv"}));
+    pupil pupil(run);
+    pupil.start_test();
+    constexpr reply long_word{[](int) { return std::string(98, 'a') + console("王王"); }, false};
+    pupil.answer({long_word, replies::right});
+    for (int i = 1; i < 10; ++i)
+        pupil.answer({replies::right});
+    pupil.see_total("SMART");
+    pupil.type("Li 4712 class3\n");
+    const exit_result exit = pupil.quit();
+    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
+    const std::vector<std::string> rows = rows_after(folder.read("history.csv"), header.size());
+    ASSERT_EQ(rows.size(), 10u);
+    const question& q = pupil.asked().front();
+    const std::string answer = std::to_string(q.answer());
+    EXPECT_EQ(rows.front(), "4712,Li,class3,test,1," + std::to_string(q.first) + "," + q.sign + ","
+                                + std::to_string(q.second) + "," + answer + "," + std::string(98, 'a') + "," + answer
+                                + ",,7");
 }
 
 // A number that is none is not found, as in the search, and nothing is

@@ -190,4 +190,48 @@ TEST(class_while_the_lock_is_held, by_an_import_the_records_stand_between_its_wr
     expect_found_by_the_search(folder, plans);
 }
 
+// Whether a piece at the end of the file is a record being written is told
+// by the record file's lock, which an append holds from its write to its
+// close: while another program holds it so, the piece is that write, and
+// the export and the report say nothing of it; when nobody holds it, or a
+// reader holds it shared, the piece stays, and they say so. A look at the
+// lock, not a wait: before, they waited 10 ms and looked at the size again.
+TEST(piece_at_the_end, is_told_by_the_lock)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    const struct {
+        const char* name;
+        const char* holder; // flock's mode, or none
+        bool noted;
+    } cases[] = {
+        {"nobody holds the lock", nullptr, true},
+        {"a reader holds it shared", "-s", true},
+        {"an append holds it", "-x", false},
+    };
+    const std::string note = "sumdrill: date.txt: the last 5 bytes are less than a record and were left out\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir folder;
+        folder.write("date.txt", file_of(earlier) + "12345");
+        fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        std::optional<lock_holder> holder;
+        if (c.holder) {
+            holder.emplace(folder / "date.txt", c.holder);
+            const auto give_up = std::chrono::steady_clock::now() + 5s;
+            while (!locked_by_another(folder / "date.txt") && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(10ms);
+            ASSERT_TRUE(locked_by_another(folder / "date.txt")) << "flock never took the lock";
+        }
+        for (const char* output : {"--export", "--report"}) {
+            SCOPED_TRACE(output);
+            launch_options options;
+            options.arguments = {output};
+            transcript run = run_piped(folder.path(), "", 10s, options);
+            EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit);
+            EXPECT_EQ(run.err, c.noted ? note : "");
+            EXPECT_NE(run.out.find("second"), std::string::npos) << run.out;
+        }
+    }
+}
+
 } // namespace

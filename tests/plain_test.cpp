@@ -126,9 +126,9 @@ void two_records_of_4711(scratch_dir& folder)
     folder.write("date.txt", file_of({{"Li", 4711, 90, "class4"}, {console("王芳"), 4711, 64, console("三班")}}));
 }
 
-void history_of_the_whole_test(scratch_dir& folder)
+void history_of_the_class(scratch_dir& folder)
 {
-    folder.write("history.csv", kept_file(std::filesystem::path(SUMDRILL_HISTORY_FILES) / "whole_test.csv"));
+    folder.write("history.csv", kept_file(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv"));
 }
 
 const plain_case plain_cases[] = {
@@ -139,11 +139,11 @@ const plain_case plain_cases[] = {
     {"search", "search.txt", "4\n4711\nn\ny\n0\n", {}, two_records_of_4711},
     {"search_finds_no_one", "search_finds_no_one.txt", "4\n5\n0\n", {}, two_records_of_4711},
     {"clearing", "clearing.txt", "3\n0\n", {}},
-    // The facts missed in the whole test, latest first: 30+4, 18+2 at the
-    // second try, 9-7, 8+3 missed after a word, 26-10, 32-6, then 18+2 and
-    // 8+3 again.
-    {"practice", "practice.txt", "4711\n34\n21\n20\n2\nabc\n12\n-12\n16\n26\n20\n11\n",
-     {"--practice", "--history=history.csv"}, history_of_the_whole_test},
+    // tests/mastery/class.csv's 105 on its last day: the facts due, then
+    // new ones, a miss asked again three questions later, three times at
+    // most (tests/practice_test.cpp has the same practice as a table).
+    {"practice", "practice.txt", "105\n24\n30\n26\nx\n32\n6\n22\n34\n20\n37\n16\n26\n11\n",
+     {"--practice", "--history=history.csv", "--fluent-seconds=30"}, history_of_the_class, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(screens, plain_screens, testing::ValuesIn(plain_cases), case_name);

@@ -48,13 +48,12 @@ namespace {
 } // namespace
 
 bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
-                 const std::string& out)
+                 const std::string& out, const std::string& window, const std::string& page)
 {
     std::vector<std::string> words = {browser, "--headless", "--disable-gpu", "--no-first-run",
                                       "--disable-background-networking", "--disable-component-update",
                                       "--disable-sync", "--user-data-dir=" + (folder / "profile").string(),
-                                      "--window-size=1000,1400", what,
-                                      "file://" + (folder / "report.html").string()};
+                                      "--window-size=" + window, what, "file://" + (folder / page).string()};
     if (geteuid() == 0)
         words.insert(words.begin() + 1, "--no-sandbox"); // its sandbox refuses to run as root
     std::vector<char*> argv;

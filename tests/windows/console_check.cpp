@@ -16,17 +16,25 @@
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/texts.h"
+#include "windows/check.h"
+
+std::FILE* report = stderr;
+HANDLE screen;
+HANDLE keyboard;
 
 namespace {
 
-std::FILE* report = stderr;
 int failures = 0;
+
+} // namespace
 
 void check(bool ok, const std::string& what)
 {
     std::fprintf(report, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
     failures += !ok;
 }
+
+namespace {
 
 std::string hex(unsigned value)
 {
@@ -40,9 +48,6 @@ HANDLE open_console(const char* name)
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
 }
-
-HANDLE screen;
-HANDLE keyboard;
 
 CONSOLE_SCREEN_BUFFER_INFO screen_info()
 {
@@ -294,6 +299,7 @@ int main(int argc, char** argv)
     redirected();
     texts_by_code_page();
     character_key();
+    typed_words();
     std::fprintf(report, "%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
