@@ -114,24 +114,29 @@ int report_columns()
     return columns > 0 ? columns : usual_columns;
 }
 
-int import_command(const std::string& record_path, const std::string& old_file)
+// The records are in the file once it is told, whether its lines can be
+// written or not: a status of failure would have them imported again.
+void tell_imported(const std::string& record_path, const std::string& old_file, const import_result& imported)
 {
-    const import_result imported = import_old_records(record_path, old_file);
-    if (!imported.ok) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
-        return 1;
-    }
-    // The records are in the file now, whether this line can be written or
-    // not: a status of failure would have them imported again.
     std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
                 imported.added == 1 ? "" : "s", visible(record_path).c_str());
     if (imported.present != 0)
         std::printf("%llu record%s of %s %s there already, from the same import cut short\n",
                     static_cast<unsigned long long>(imported.present), imported.present == 1 ? "" : "s",
                     visible(old_file).c_str(), imported.present == 1 ? "was" : "were");
-    // Killed before this line is out, the user would run it again.
+    // Killed before these lines are out, the user would run it again.
     std::fflush(stdout);
-    import_reported(record_path);
+}
+
+int import_command(const std::string& record_path, const std::string& old_file, bool resume)
+{
+    const import_result imported = import_old_records(
+        record_path, old_file, [&](const import_result& done) { tell_imported(record_path, old_file, done); },
+        resume);
+    if (!imported.ok) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -158,7 +163,7 @@ int run_in_class_folder(const options& chosen)
     case command::report_html:
         return print_class_report(report_format::html, all, report_columns());
     case command::import_records:
-        return import_command(own.records, chosen.old_file);
+        return import_command(own.records, chosen.old_file, chosen.resume);
     case command::practice:
         return practice(own.history, chosen.fluent_seconds, all.histories, folder);
     case command::progress:
@@ -221,7 +226,7 @@ int main(int argc, char** argv)
     case command::report_html:
         return print_report(report_format::html, record_files, report_columns(), chosen.history_file);
     case command::import_records:
-        return import_command(record_files.front(), chosen.old_file);
+        return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:
         return practice(chosen.history_file, chosen.fluent_seconds);
     case command::progress:

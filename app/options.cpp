@@ -63,6 +63,8 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::none, "resume", "", "with --import: finish one cut short, OLDFILE changed",
+     [](options& chosen, std::string_view) { chosen.resume = true; }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
     {'\0', argument::required, "class", "DIR", "use the class folder DIR, shared by many computers",
@@ -238,6 +240,8 @@ public:
             return "option '--practice' needs '--history=HISTORY'";
         if (chosen_.what == command::progress && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--progress' needs '--history=HISTORY'";
+        if (chosen_.resume && chosen_.what != command::import_records)
+            return "option '--resume' needs '--import=OLDFILE'";
         return {};
     }
 

@@ -33,6 +33,7 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "                        (FORMAT with '=' only: --report=FORMAT)\n"
                           "      --import=OLDFILE, --import OLDFILE\n"
                           "                        import the records of the old program's OLDFILE\n"
+                          "      --resume          with --import: finish one cut short, OLDFILE changed\n"
                           "      --history=HISTORY, --history HISTORY\n"
                           "                        keep each test's questions and tries in HISTORY (CSV)\n"
                           "      --class=DIR, --class DIR\n"
@@ -100,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "sumdrill: option '--import' can't be used with '--export'\n" + usage},
                     command_line{"practice_without_a_history", {"--practice"}, 1, "",
                                  "sumdrill: option '--practice' needs '--history=HISTORY'\n" + usage},
+                    command_line{"resume_without_an_import", {"--resume"}, 1, "",
+                                 "sumdrill: option '--resume' needs '--import=OLDFILE'\n" + usage},
+                    command_line{"resume_with_the_export", {"--export", "--resume"}, 1, "",
+                                 "sumdrill: option '--resume' needs '--import=OLDFILE'\n" + usage},
                     command_line{"history_without_its_file", {"--practice", "--history"}, 1, "",
                                  "sumdrill: option '--history' needs an argument\n" + usage},
                     command_line{"history_with_an_empty_name", {"--history=", "--practice"}, 1, "",
