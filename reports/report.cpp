@@ -156,7 +156,7 @@ int print_report(report_format format, std::span<const std::string> files, int c
         const reading outcome = read_class_results(name, file.results);
         // The file's own note on standard error, before the report.
         status = std::max(status, finish_report(outcome));
-        if (!outcome.ok)
+        if (outcome.failed)
             return status;
         file.short_tail = outcome.short_tail;
         report.files.push_back(std::move(file));
@@ -168,6 +168,7 @@ int print_report(report_format format, std::span<const std::string> files, int c
     else
         report.all = std::move(report.files.front().results);
     history_sections past(history);
+<<<<<<< HEAD
     return write_report(format, report, past, columns, status);
 }
 
@@ -190,4 +191,14 @@ int print_class_report(report_format format, const class_files& folder, int colu
     report.files.push_back(std::move(one));
     history_sections past(folder.histories, folder.folder);
     return write_report(format, report, past, columns, status);
+=======
+    past.gather();
+    report.history = &past;
+    if (format == report_format::html)
+        write_html_report(report);
+    else
+        write_text_report(report, columns);
+    status = std::max(status, finish_report(reading{}));
+    return std::max(status, past.finish());
+>>>>>>> main
 }
