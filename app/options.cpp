@@ -44,6 +44,16 @@ int fluent_seconds_of(std::string_view value)
 
 constexpr std::string_view report_formats[] = {"text", "html"};
 
+// The commands that write or read the history, and those that end the
+// reading of the options; given to any other it would be ignored without a
+// word.
+bool uses_history(command what)
+{
+    return what == command::menu || what == command::practice || what == command::progress
+           || what == command::report_text || what == command::report_html || what == command::help
+           || what == command::version;
+}
+
 // The teachers' outputs take several record files, one class each.
 constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
 
@@ -63,8 +73,12 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::none, "resume", "", "with --import: finish one cut short, OLDFILE changed",
+     [](options& chosen, std::string_view) { chosen.resume = true; }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
      [](options& chosen, std::string_view value) { chosen.history_file = value; }},
+    {'\0', argument::required, "class", "DIR", "use the class folder DIR, shared by many computers",
+     [](options& chosen, std::string_view value) { chosen.class_folder = value; }},
     {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'\0', argument::none, "progress", "", "show a pupil what they know, as the --history file says",
@@ -228,24 +242,34 @@ public:
     // What is known only at the end, as the command may come after the option.
     std::string finish() const
     {
-        if (repeated_ != nullptr && !ends_parsing(chosen)
-            && std::ranges::find(repeated_->repeats_for, chosen.what) == repeated_->repeats_for.end())
+        if (repeated_ != nullptr && !ends_parsing(chosen_)
+            && std::ranges::find(repeated_->repeats_for, chosen_.what) == repeated_->repeats_for.end())
             return "option '" + repeated_shown_ + "' is given more than once";
-        if (chosen.fluent_seconds == 0)
-            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
+        if (chosen_.fluent_seconds == 0)
+            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen_.fluent_seconds_given
                    + "'";
-        if (chosen.what == command::practice && chosen.history_file.empty())
+        // A class folder names this computer's files itself.
+        if (!chosen_.class_folder.empty() && !chosen_.record_files.empty())
+            return "option '--class' can't be used with '--file'";
+        if (!chosen_.class_folder.empty() && !chosen_.history_file.empty())
+            return "option '--class' can't be used with '--history'";
+        if (chosen_.what == command::practice && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--practice' needs '--history=HISTORY'";
-        if (chosen.student_refused)
+        if (chosen_.student_refused)
             return "option '--student' takes a student number";
-        if (chosen.student && (chosen.what != command::report_html || chosen.history_file.empty()))
+        if (chosen_.student && (chosen_.what != command::report_html || chosen_.history_file.empty()))
             return "option '--student' needs '--report=html' and '--history=HISTORY'";
-        if (chosen.what == command::progress && chosen.history_file.empty())
+        if (chosen_.what == command::progress && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--progress' needs '--history=HISTORY'";
+        if (chosen_.resume && chosen_.what != command::import_records)
+            return "option '--resume' needs '--import=OLDFILE'";
+        if (!chosen_.history_file.empty() && !uses_history(chosen_.what))
+            return "option '--history' can't be used with '" + action_shown_ + "'";
         return {};
     }
 
-    options chosen;
+    const options& chosen() const { return chosen_; }
+    options take_chosen() { return std::move(chosen_); }
 
 private:
     // The second of two would silently win over the first; an option that
@@ -265,16 +289,17 @@ private:
 
     std::string apply(const option_word& read)
     {
-        const command before = chosen.what;
-        read.entry->apply(chosen, read.value);
+        const command before = chosen_.what;
+        read.entry->apply(chosen_, read.value);
         // Two actions in one run would leave one of them undone.
-        if (before != command::menu && chosen.what != before && !ends_parsing(chosen))
+        if (before != command::menu && chosen_.what != before && !ends_parsing(chosen_))
             return "option '" + read.shown + "' can't be used with '" + action_shown_ + "'";
-        if (chosen.what != before)
+        if (chosen_.what != before)
             action_shown_ = read.shown;
         return {};
     }
 
+    options chosen_;
     std::string action_shown_; // the option that chose the action, for messages
     bool given_[std::size(known_options)] = {};
     const known_option* repeated_ = nullptr;
@@ -287,11 +312,11 @@ parsed_options parse_options(std::span<char* const> arguments)
 {
     option_parser parser;
     parsed_options parsed;
-    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen) && parsed.error.empty(); ++i)
+    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen()) && parsed.error.empty(); ++i)
         parsed.error = parser.take(arguments, i);
     if (parsed.error.empty())
         parsed.error = parser.finish();
-    parsed.chosen = std::move(parser.chosen);
+    parsed.chosen = parser.take_chosen();
     return parsed;
 }
 

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string number_cell(const std::string& text)
-{
-    return "<td class=\"n\">" + text + "</td>";
-}
-
 std::string text_cell(const std::string& text)
 {
     return "<td>" + escaped(text) + "</td>";
@@ -40,7 +35,8 @@ std::string table_start(language words, std::initializer_list<column> columns)
 {
     std::string head = "<table class=\"students\">\n<thead><tr>";
     for (const column& each : columns)
-        head += (each.figures ? "<th class=\"n\">" : "<th>") + heading_of(each.name, words) + "</th>";
+        head += (each.figures ? "<th scope=\"col\" class=\"n\">" : "<th scope=\"col\">") + heading_of(each.name, words)
+                + "</th>";
     return head + "</tr></thead>\n<tbody>\n";
 }
 
@@ -145,7 +141,7 @@ void write_needs_help(std::string& page, const history_results& results, languag
         for (const std::string& reason : reasons)
             joined += (joined.empty() ? "" : text_of(label::reason_separator, words)) + reason;
         rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
-                + word_cell(shown_word(pupil.second_word)) + text_cell(joined) + "</tr>\n";
+                + word_cell(shown_word(pupil.second_word)) + "<td class=\"reason\">" + escaped(joined) + "</td></tr>\n";
     }
     if (rows.empty()) {
         page += "<p>" + escaped(text_of(label::none, words)) + "</p>\n";
@@ -177,54 +173,97 @@ void write_practice(std::string& page, const history_results& results, language 
 }
 
 // The chart's drawing, in the units of its viewBox: the mean score of each
-// week with tests, from 0 at the bottom to 100 at the top, each week at
-// its place in time, so that weeks without tests show as gaps in x.
-constexpr int chart_width = 640;
-constexpr int chart_height = 260;
-constexpr int plot_left = 40;
-constexpr int plot_right = 620;
+// week with tests, each week at its place in time, so that weeks without
+// tests show as gaps in x, and half a week's label of room at either end.
+constexpr int plot_left = 64;
+constexpr int plot_right = 584;
 constexpr int plot_top = 20;
-constexpr int plot_bottom = 220;
 constexpr std::size_t labels_at_most = 8;
+
+// The scores the chart's height spans: from the ten at or below the
+// lowest week's mean to the ten at or above the highest, at least ten
+// apart, with a mark every `step`.
+struct score_span {
+    int low;
+    int high;
+    int step;
+};
+
+double mean_of(const week_tally& week)
+{
+    return static_cast<double>(week.total) / static_cast<double>(week.tests);
+}
+
+score_span span_of(const std::vector<week_tally>& weeks)
+{
+    double lowest = 100;
+    double highest = 0;
+    for (const week_tally& week : weeks) {
+        lowest = std::min(lowest, std::clamp(mean_of(week), 0.0, 100.0));
+        highest = std::max(highest, std::clamp(mean_of(week), 0.0, 100.0));
+    }
+    score_span span{static_cast<int>(std::floor(lowest / 10)) * 10, static_cast<int>(std::ceil(highest / 10)) * 10, 10};
+    if (span.high == span.low && span.high < 100)
+        span.high += 10;
+    else if (span.high == span.low)
+        span.low -= 10;
+    const int range = span.high - span.low;
+    span.step = range <= 20 ? 5 : range <= 50 ? 10 : 20;
+    return span;
+}
+
+std::string svg_text(int x, int y, const char* anchor, const std::string& text, const char* kind = "")
+{
+    return "<text" + std::string(*kind ? " class=\"" + std::string(kind) + "\"" : "") + " x=\"" + std::to_string(x)
+           + "\" y=\"" + std::to_string(y) + "\" text-anchor=\"" + anchor + "\">" + text + "</text>\n";
+}
+
+// The scale: a mark and its score at each step, and what it measures.
+void write_scale(std::string& page, const score_span& span, auto y_of, language words)
+{
+    for (int score = span.low; score <= span.high; score += span.step) {
+        page += svg_text(plot_left - 6, y_of(score) + 4, "end", std::to_string(score), "tick");
+        page += "<line class=\"grid\" x1=\"" + std::to_string(plot_left) + "\" y1=\"" + std::to_string(y_of(score))
+                + "\" x2=\"" + std::to_string(plot_right) + "\" y2=\"" + std::to_string(y_of(score)) + "\"/>\n";
+    }
+    const int middle = (plot_top + plot_bottom) / 2;
+    page += "<text class=\"scale\" x=\"16\" y=\"" + std::to_string(middle) + "\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
+            + std::to_string(middle) + ")\">" + escaped(text_of(label::score_axis, words)) + "</text>\n";
+    page += "<line class=\"axis\" x1=\"" + std::to_string(plot_left) + "\" y1=\"" + std::to_string(plot_top) + "\" x2=\""
+            + std::to_string(plot_left) + "\" y2=\"" + std::to_string(plot_bottom) + "\"/>\n";
+    page += "<line class=\"axis\" x1=\"" + std::to_string(plot_left) + "\" y1=\"" + std::to_string(plot_bottom)
+            + "\" x2=\"" + std::to_string(plot_right) + "\" y2=\"" + std::to_string(plot_bottom) + "\"/>\n";
+}
 
 void write_chart(std::string& page, const history_results& results, language words)
 {
     const std::size_t count = results.weeks.size();
     const std::int64_t first = results.weeks.front().monday;
-    const std::int64_t span = results.weeks.back().monday - first;
+    const std::int64_t days = results.weeks.back().monday - first;
     auto x_of = [&](std::size_t i) {
-        return span == 0 ? (plot_left + plot_right) / 2
-                         : plot_left + static_cast<int>((results.weeks[i].monday - first) * (plot_right - plot_left) / span);
+        return days == 0 ? (plot_left + plot_right) / 2
+                         : plot_left + static_cast<int>((results.weeks[i].monday - first) * (plot_right - plot_left) / days);
     };
-    auto y_of = [](double score) {
-        const double clamped = std::clamp(score, 0.0, 100.0);
-        return plot_bottom - static_cast<int>(std::lround(clamped * (plot_bottom - plot_top) / 100.0));
+    const score_span span = span_of(results.weeks);
+    auto y_of = [&span](double score) {
+        const double clamped = std::clamp(score, static_cast<double>(span.low), static_cast<double>(span.high));
+        return plot_bottom
+               - static_cast<int>(std::lround((clamped - span.low) * (plot_bottom - plot_top) / (span.high - span.low)));
     };
-    page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
-            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\""
-            + escaped(text_of(label::week_chart, words)) + "\">\n";
-    for (int score : {0, 50, 100})
-        page += "<text x=\"" + std::to_string(plot_left - 6) + "\" y=\"" + std::to_string(y_of(score) + 4)
-                + "\" text-anchor=\"end\">" + std::to_string(score) + "</text>\n";
-    page += "<line class=\"axis\" x1=\"" + std::to_string(plot_left) + "\" y1=\"" + std::to_string(plot_bottom)
-            + "\" x2=\"" + std::to_string(plot_right) + "\" y2=\"" + std::to_string(plot_bottom) + "\"/>\n";
+    page += chart_start(escaped(text_of(label::week_chart, words)));
+    write_scale(page, span, y_of, words);
     std::string points;
-    for (std::size_t i = 0; i < count; ++i) {
-        const week_tally& week = results.weeks[i];
-        const double mean = static_cast<double>(week.total) / static_cast<double>(week.tests);
-        points += (i == 0 ? "" : " ") + std::to_string(x_of(i)) + "," + std::to_string(y_of(mean));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        points += (i == 0 ? "" : " ") + std::to_string(x_of(i)) + "," + std::to_string(y_of(mean_of(results.weeks[i])));
     page += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#2f6fb0\" stroke-width=\"2\"/>\n";
     const std::size_t label_step = (count + labels_at_most - 1) / labels_at_most;
     for (std::size_t i = 0; i < count; ++i) {
         const week_tally& week = results.weeks[i];
         const std::string label = escaped(iso_week_of(week.monday));
-        const double mean = static_cast<double>(week.total) / static_cast<double>(week.tests);
-        page += "<circle class=\"bar\" cx=\"" + std::to_string(x_of(i)) + "\" cy=\"" + std::to_string(y_of(mean))
+        page += "<circle class=\"bar\" cx=\"" + std::to_string(x_of(i)) + "\" cy=\"" + std::to_string(y_of(mean_of(week)))
                 + "\" r=\"3\"><title>" + label + ": " + week_mean(week) + "</title></circle>\n";
         if (i % label_step == 0)
-            page += "<text x=\"" + std::to_string(x_of(i)) + "\" y=\"" + std::to_string(plot_bottom + 18)
-                    + "\" text-anchor=\"middle\">" + label + "</text>\n";
+            page += svg_text(x_of(i), plot_bottom + 18, "middle", label);
     }
     page += "</svg>\n";
 }

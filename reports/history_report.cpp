@@ -10,6 +10,7 @@
 
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
+#include "history/history_folder.h"
 #include "history/history_time.h"
 #include "quiz/rank.h"
 #include "console/words.h"
@@ -126,25 +127,40 @@ private:
 
 } // namespace
 
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
-                               int fluent_seconds)
+namespace {
+
+// What `read` hands on, gathered: the tests for their sections, and every
+// row, of tests and practices alike, into the mastery model.
+template <class Read>
+history_reading gather_with(Read read, history_results& results, int fluent_seconds)
 {
     gatherer gathering(results);
     mastery_model model(fluent_seconds);
-    history_reading reading = read_history(
-        path,
-        [&](const history_test& test) {
-            gathering.add(test);
-            for (const history_row& row : test.rows) {
-                model.add(row);
-                if (const int fact = fact_index(row.first, row.operation, row.second); fact >= 0)
-                    count_answer(results.mastery, fact);
-            }
-        },
-        today);
+    history_reading reading = read([&](const history_test& test) {
+        gathering.add(test);
+        for (const history_row& row : test.rows) {
+            model.add(row);
+            if (const int fact = fact_index(row.first, row.operation, row.second); fact >= 0)
+                count_answer(results.mastery, fact);
+        }
+    });
     gathering.finish();
     summarise(model, results.mastery);
     return reading;
+}
+
+} // namespace
+
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
+                               int fluent_seconds)
+{
+    return gather_with([&](const auto& each) { return read_history(path, each, today); }, results, fluent_seconds);
+}
+
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today,
+                                 int fluent_seconds)
+{
+    return gather_with([&](const auto& each) { return read_histories(paths, each, today); }, results, fluent_seconds);
 }
 
 std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words)
@@ -185,28 +201,42 @@ std::string week_mean(const week_tally& week)
 
 void history_sections::gather()
 {
-    if (!path_.empty())
+    if (folder_)
+        reading_ = gather_histories(paths_, results_, today_local_day(), fluent_seconds_);
+    else if (!path_.empty())
         reading_ = gather_history(path_, results_, today_local_day(), fluent_seconds_);
 }
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
-    if (!path_.empty() && reading_.ok)
+    if (!path_.empty() && !reading_.failed)
         write_history_text(utf8, results_, path_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const
 {
-    if (!path_.empty() && reading_.ok)
+    if (!path_.empty() && !reading_.failed)
         write_history_html(page, results_, path_, words);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
+{
+    if (path_.empty() || reading_.failed || results_.pupils.empty())
+        return std::nullopt;
+    std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
+    for (const pupil_progress& pupil : results_.pupils) {
+        days.first = std::min(days.first, pupil.first_day);
+        days.second = std::max(days.second, pupil.latest_day);
+    }
+    return days;
 }
 
 int history_sections::finish() const
 {
     if (path_.empty())
         return 0;
-    if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failure.c_str());
+    if (reading_.failed) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failed.why().c_str());
         return 1;
     }
     note_left_out(path_, reading_);

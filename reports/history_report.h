@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,8 @@ inline constexpr std::size_t most_missed_count = 10;
 // tests and practices, each answer fluent within `fluent_seconds`.
 history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
                                int fluent_seconds = default_fluent_seconds);
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today,
+                                 int fluent_seconds = default_fluent_seconds);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
@@ -86,18 +91,30 @@ public:
     explicit history_sections(std::string path, int fluent_seconds = default_fluent_seconds)
         : path_(std::move(path)), fluent_seconds_(fluent_seconds)
     {
+        if (!path_.empty())
+            paths_ = {path_};
+    }
+    // The histories of a class folder, read as one (history_folder.h),
+    // under the folder's name `shown`.
+    history_sections(std::vector<std::string> paths, std::string shown, int fluent_seconds = default_fluent_seconds)
+        : path_(std::move(shown)), paths_(std::move(paths)), folder_(true), fluent_seconds_(fluent_seconds)
+    {
     }
 
     // Reads the history, when there is one.
     void gather();
     void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
+    // The first and the last local day of its tests; nothing without any.
+    std::optional<std::pair<std::int64_t, std::int64_t>> period() const;
     // Notes what was left out or could not be read on standard error;
     // returns 1 when the history could not be read, 0 otherwise.
     int finish() const;
 
 private:
-    std::string path_;
+    std::string path_; // as shown
+    std::vector<std::string> paths_;
+    bool folder_ = false;
     int fluent_seconds_;
     history_reading reading_;
     history_results results_;

@@ -4,6 +4,9 @@
 
 #include "mastery/fact_memory.h"
 #include <string>
+#include <vector>
+
+#include "records/class_folder.h"
 
 enum class report_format {
     text, // for the terminal or a pipe, in the console's encoding
@@ -17,4 +20,10 @@ enum class report_format {
 // `columns`. With a `history` file, its sections follow the others'; one
 // that can't be read makes the status 1 too.
 int print_report(report_format format, std::span<const std::string> files, int columns,
-                 const std::string& history, int fluent_seconds = {});
+                 const std::string& history = {}, int fluent_seconds = default_fluent_seconds);
+
+// The same report of a class folder: its record files read as one class,
+// shown under the folder's name, with the sections of its histories read
+// as one (a test in two of them counted once).
+int print_class_report(report_format format, const class_files& folder, int columns,
+                       int fluent_seconds = default_fluent_seconds);

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/words.h"
+#include "history/history_time.h"
 #include "reports/rows_in_order.h"
+#include "reports/text_table.h"
 
 namespace {
 
@@ -22,31 +26,37 @@ bool has_han(std::string_view utf8)
     return han;
 }
 
+// A word wider than this, in a terminal's columns, is shortened in its
+// cell and given whole in the cell's title, so that a table fits.
+constexpr std::size_t longest_cell_word = 12;
+
 // The page is for the screen and for A4 paper alike; it needs nothing
 // but itself: no script, no file or font from elsewhere.
 constexpr std::string_view page_style = R"(<style>
 body { font-family: sans-serif; color: #1a1a1a; background: #fff; margin: 2em auto; max-width: 48em; padding: 0 1em; line-height: 1.4; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 1.6em; border-bottom: 1px solid #999; }
-.file { color: #555; margin-top: 0; }
+.file, .made { color: #555; margin-top: 0; }
 table { border-collapse: collapse; }
-th, td { padding: 0.25em 0.8em; border-bottom: 1px solid #ddd; text-align: left; }
+th, td { padding: 0.25em 0.4em; border-bottom: 1px solid #ddd; text-align: left; vertical-align: bottom; }
+td { white-space: nowrap; }
+td.reason { white-space: normal; min-width: 12em; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 .figures th { font-weight: normal; color: #444; }
 .outside, .warnings { color: #a00000; }
 h2.part { font-size: 1.4em; border-bottom: 2px solid #333; }
 td.mark { color: #a00000; font-weight: bold; padding-right: 0; }
-.students { width: 100%; }
+.students { width: 100%; font-size: 0.9em; }
 .students thead th { border-bottom: 2px solid #666; }
-.students td.w { overflow-wrap: anywhere; }
-.students th, .students td.rank { white-space: nowrap; }
 svg { width: 100%; max-width: 40em; height: auto; display: block; }
 svg .bar { fill: #2f6fb0; }
 svg text { font-family: sans-serif; font-size: 12px; fill: #1a1a1a; }
 svg .axis { stroke: #666; stroke-width: 1; }
+svg .grid { stroke: #e4e4e4; stroke-width: 1; }
+.sr { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap; }
 @page { size: A4; margin: 15mm; }
 @media print {
-  body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
+  body { margin: 0; max-width: none; padding: 0; font-size: 9.5pt; }
   h2 { break-after: avoid; }
   svg { max-width: 150mm; break-inside: avoid; }
   svg .bar { fill: #2f6fb0; print-color-adjust: exact; -webkit-print-color-adjust: exact; }
@@ -56,14 +66,10 @@ svg .axis { stroke: #666; stroke-width: 1; }
 </style>
 </head>
 <body>
+<main>
 )";
 
-constexpr std::string_view page_end = "</body>\n</html>\n";
-
-std::string cell(const std::string& text)
-{
-    return "<td class=\"n\">" + text + "</td>";
-}
+constexpr std::string_view page_end = "</main>\n</body>\n</html>\n";
 
 // The page's words in the teacher's language.
 class page_text {
@@ -90,7 +96,7 @@ void write_figures(std::string& page, const page_text& say, const class_results&
 {
     page += "<table class=\"figures\">\n";
     auto row = [&](label name, const std::string& value) {
-        page += "<tr><th>" + say(name) + "</th>" + cell(value) + "</tr>\n";
+        page += "<tr><th scope=\"row\">" + say(name) + "</th>" + number_cell(value) + "</tr>\n";
     };
     row(label::tests, std::to_string(results.tests));
     row(label::students, std::to_string(results.students.size()));
@@ -112,18 +118,22 @@ void write_ranks(std::string& page, const page_text& say, const class_results& r
     const auto counts = ranks_of(results);
     page += "<h2>" + say(label::ranks) + "</h2>\n<table class=\"ranks\">\n";
     for (std::size_t i = 0; i < counts.size(); ++i)
-        page += "<tr><th>" + std::string(ranks[i].word) + "</th>" + cell(std::to_string(counts[i])) + "</tr>\n";
+        page += "<tr><th scope=\"row\">" + std::string(ranks[i].word) + "</th>" + number_cell(std::to_string(counts[i]))
+                + "</tr>\n";
     page += "</table>\n";
 }
 
 // The chart's drawing, in the units of its viewBox.
-constexpr int chart_width = 640;
-constexpr int chart_height = 260;
 constexpr int plot_left = 20;
 constexpr int plot_top = 24;
-constexpr int plot_bottom = 220;
 constexpr int slot = (chart_width - 2 * plot_left) / band_count;
 constexpr int bar_width = slot * 3 / 4;
+
+std::string band_name(const band& each)
+{
+    return each.from == each.to ? std::to_string(each.from)
+                                : std::to_string(each.from) + "&ndash;" + std::to_string(each.to);
+}
 
 void write_chart(std::string& page, const page_text& say, const class_results& results)
 {
@@ -133,12 +143,15 @@ void write_chart(std::string& page, const page_text& say, const class_results& r
         most = std::max(most, each.tests);
 
     page += "<h2>" + say(label::scores) + "</h2>\n";
-    page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
-            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"" + say(label::chart_title) + "\">\n";
+    page += chart_start(say(label::chart_title));
+    // The bars' figures in words, for whoever can't see them.
+    page += "<desc>";
+    for (int i = 0; i < band_count; ++i)
+        page += (i == 0 ? "" : "; ") + band_name(bands[i]) + ": " + std::to_string(bands[i].tests);
+    page += "</desc>\n";
     for (int i = 0; i < band_count; ++i) {
         const band& each = bands[i];
-        const std::string name = each.from == each.to ? std::to_string(each.from)
-                                                      : std::to_string(each.from) + "&ndash;" + std::to_string(each.to);
+        const std::string name = band_name(each);
         const auto height = static_cast<int>(each.tests * (plot_bottom - plot_top) / most);
         const int x = plot_left + i * slot + (slot - bar_width) / 2;
         const int middle = x + bar_width / 2;
@@ -167,38 +180,42 @@ void write_part(std::string& page, const page_text& say, const class_results& re
 }
 
 // Appends a student's row of the table to `page`.
-void append_student(std::string& page, const student_row& row)
+// The mark is a sign for the eye; a screen reader gets its words instead.
+void append_student(std::string& page, const student_row& row, const std::string& below_words)
 {
     const student_results& student = *row.student;
     const bool below = student.latest < pass_mark;
-    page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
+    page += std::string("<tr>")
+            + (below ? "<td class=\"mark\"><span role=\"img\" aria-label=\"" + below_words + "\">*</span></td>"
+                     : "<td class=\"mark\"></td>");
     if (row.file)
         page += word_cell(shown_word(*row.file));
-    page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
-            + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
-            + cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests))) + "<td class=\"rank\">"
+    page += number_cell(std::to_string(student.number)) + number_cell(std::to_string(student.tests))
+            + number_cell(std::to_string(student.best)) + number_cell(std::to_string(student.latest))
+            + number_cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests))) + "<td class=\"rank\">"
             + latest_rank(student) + "</td>" + word_cell(shown_word(student.text1))
             + word_cell(shown_word(student.text2)) + "</tr>\n";
 }
 
 void write_students(std::string& page, const page_text& say, const report_data& report)
 {
-    page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr><th></th>";
+    page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr>"
+            "<th scope=\"col\"><span class=\"sr\">" + say(label::mark_column) + "</span></th>";
     if (several_files(report))
-        page += "<th>" + say.heading(label::file) + "</th>";
+        page += "<th scope=\"col\">" + say.heading(label::file) + "</th>";
     for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean})
-        page += "<th class=\"n\">" + say.heading(name) + "</th>";
-    page += "<th>" + say.heading(label::rank) + "</th><th>" + say.heading(label::first_word) + "</th><th>"
-            + say.heading(label::second_word) + "</th></tr></thead>\n<tbody>\n";
+        page += "<th scope=\"col\" class=\"n\">" + say.heading(name) + "</th>";
+    page += "<th scope=\"col\">" + say.heading(label::rank) + "</th><th scope=\"col\">" + say.heading(label::first_word)
+            + "</th><th scope=\"col\">" + say.heading(label::second_word) + "</th></tr></thead>\n<tbody>\n";
     const std::vector<student_row> students = student_rows_of(report);
     // The rows are written as they are made, after what came before.
     std::fputs(page.c_str(), stdout);
     page.clear();
     write_rows_in_order(
         students.size(),
-        [&students](std::size_t from, std::size_t to, std::string& text) {
+        [&students, below_words = say(label::below_pass_words)](std::size_t from, std::size_t to, std::string& text) {
             for (std::size_t i = from; i < to; ++i)
-                append_student(text, students[i]);
+                append_student(text, students[i], below_words);
         },
         [](const std::string& text) { std::fputs(text.c_str(), stdout); });
     const bool any_below = std::ranges::any_of(students, [](const student_row& row) {
@@ -209,10 +226,26 @@ void write_students(std::string& page, const page_text& say, const report_data& 
         page += "<p class=\"note\">" + say(label::below_pass) + "</p>\n";
 }
 
+// When the page was made, to the minute, and the days of the history's
+// tests; the records have no time of their own.
+std::string made_line(const page_text& say, const report_data& report)
+{
+    const std::string now = local_timestamp(std::time(nullptr));
+    std::string line = say(label::made_at, {now.substr(0, 10) + " " + now.substr(11, 5)});
+    if (const auto days = report.history ? report.history->period() : std::nullopt) {
+        if (days->first == days->second)
+            line += say(label::tests_on, {date_of(days->first)});
+        else
+            line += say(label::tests_from, {date_of(days->first), date_of(days->second)});
+    }
+    return line;
+}
+
 void write_head(std::string& page, const page_text& say, const report_data& report)
 {
     page += page_head(text_of(label::class_report, report.words), report.words);
     page += "<h1>" + say(label::class_report) + "</h1>\n";
+    page += "<p class=\"made\">" + made_line(say, report) + "</p>\n";
     if (!several_files(report))
         page += "<p class=\"file\">" + say(label::record_file) + say(label::colon)
                 + escaped(shown_word(report.files.front().name)) + "</p>\n";
@@ -289,9 +322,23 @@ std::string escaped(std::string_view utf8)
     return out;
 }
 
+std::string number_cell(const std::string& text)
+{
+    return "<td class=\"n\">" + text + "</td>";
+}
+
+std::string chart_start(const std::string& title)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
+           + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"" + title + "\">\n";
+}
+
 std::string word_cell(const std::string& shown)
 {
-    return std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\">" : ">") + escaped(shown) + "</td>";
+    const std::string start = std::string("<td class=\"w\"") + (has_han(shown) ? " lang=\"zh\"" : "");
+    if (display_width(shown) <= longest_cell_word)
+        return start + ">" + escaped(shown) + "</td>";
+    return start + " title=\"" + escaped(shown) + "\">" + escaped(cut_to(shown, longest_cell_word)) + "</td>";
 }
 
 void write_html_report(const report_data& report)

@@ -129,8 +129,8 @@ int print_student_page(const std::string& history, std::int32_t number, int flue
     const language words = language_of_messages();
     mastery_model model(fluent_seconds, number);
     const pupil_reading read = read_pupil(history, model, number);
-    if (!read.reading.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(history).c_str(), read.reading.failure.c_str());
+    if (read.reading.failed) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(history).c_str(), read.reading.failed.why().c_str());
         return 1;
     }
     note_left_out(history, read.reading);

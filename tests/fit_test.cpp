@@ -1,19 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/browser.h"
 #include "support/cases.h"
 #include "support/driver.h"
+#include "support/fixture.h"
+#include "support/made_line.h"
+#include "support/page.h"
 #include "support/records.h"
 #include "support/report_runs.h"
 
 // The text report fits its terminal: no line wider than one column short
 // of it (80 columns in a pipe), a long word cut with "…", and no reason,
-// date or figure broken.
+// date or figure broken. The page fits a window of 900 pixels and A4
+// paper, in a real browser, with no cell broken; it says when it was made
+// and which days its tests cover; its weekly chart's scale fits its data.
 
 namespace {
 
@@ -133,5 +142,246 @@ TEST_P(text_widths, fit_with_long_words_cut_and_nothing_broken)
 }
 
 INSTANTIATE_TEST_SUITE_P(reports, text_widths, testing::ValuesIn(width_cases), case_name);
+
+// Measures the page as the browser lays it out, and writes what does not
+// fit into the page, for --dump-dom to show: a table or a chart wider than
+// the body's text, a cell of one line broken onto two, a page that
+// scrolls sideways.
+constexpr std::string_view measure_script = R"(<script>
+const body = document.body, style = getComputedStyle(body);
+const room = body.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+const faults = [];
+document.querySelectorAll('table, svg').forEach((t, i) => {
+  const width = t.getBoundingClientRect().width;
+  if (width > room + 0.5) faults.push(t.tagName + ' ' + i + ' is ' + width + ' wide in ' + room);
+});
+document.querySelectorAll('td:not(.reason)').forEach(td => {
+  const range = document.createRange();
+  range.selectNodeContents(td);
+  const tops = new Set([...range.getClientRects()].map(r => Math.round(r.top)));
+  if (tops.size > 1) faults.push('cell broken: ' + td.textContent);
+});
+if (document.documentElement.scrollWidth > window.innerWidth)
+  faults.push('scrolls sideways: ' + document.documentElement.scrollWidth);
+const out = document.createElement('pre');
+out.id = 'fit';
+out.textContent = faults.length ? faults.join('\n') : 'fits';
+body.appendChild(out);
+</script>
+)";
+
+// On `window`, on the screen or as the page's rules for the printer lay
+// it out.
+std::string what_does_not_fit(const std::string& browser, const scratch_dir& folder, const std::string& window,
+                              bool printed)
+{
+    std::string page = folder.read("report.html");
+    page.insert(std::min(page.rfind("</body>"), page.size()), measure_script);
+    if (const std::size_t at = page.find("@media print {"); printed && at != std::string::npos)
+        page.replace(at, 14, "@media screen, print {");
+    folder.write("measure.html", page);
+    const std::string dom = (folder / "dom.html").string();
+    if (!run_browser(browser, folder, "--dump-dom", dom, window, "measure.html"))
+        return "the browser failed: " + folder.read("browser.log");
+    const parsed_page laid(folder.read("dom.html"));
+    for (xmlNode* node : laid.find("pre"))
+        if (parsed_page::attribute(node, "id") == "fit")
+            return parsed_page::text_of(node);
+    return "no measure in " + folder.read("dom.html");
+}
+
+struct page_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* messages;
+};
+
+const page_case page_cases[] = {
+    {"two_classes_with_their_history", {"-f", "4a.dat", "-f", "4b.dat", "--history=class.csv"}, "C"},
+    {"two_classes_in_chinese", {"-f", "4a.dat", "-f", "4b.dat", "--history=class.csv"}, "zh_CN.UTF-8"},
+    {"the_fixture", {"-f", "fixture.dat"}, "C"},
+};
+
+class page_widths : public testing::TestWithParam<page_case> {};
+
+TEST_P(page_widths, fit_a_window_and_a4_and_print_every_date_whole)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    const std::optional<std::string> browser = find_browser();
+    if (!browser)
+        GTEST_SKIP() << "no chromium on PATH (the README's test command installs Debian's chromium)";
+    scratch_dir folder;
+    write_classes(folder);
+    folder.write("fixture.dat", fixture_file());
+    launch_options options;
+    options.arguments = GetParam().arguments;
+    options.arguments.push_back("--report=html");
+    options.environment = {{"LC_ALL", std::nullopt}, {"LC_CTYPE", "C.UTF-8"}, {"LC_MESSAGES", GetParam().messages}};
+    const transcript run = run_piped(folder.path(), "", 20s, options);
+    ASSERT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+    folder.write("report.html", run.out);
+
+    // A window of 900 pixels, and the page as printed on A4, whose text
+    // between its margins of 15 mm is 180 mm, 680 pixels, wide.
+    EXPECT_EQ(what_does_not_fit(*browser, folder, "900,1200", false), "fits") << "in a window of 900 pixels";
+    EXPECT_EQ(what_does_not_fit(*browser, folder, "680,1200", true), "fits") << "on A4";
+
+    // Printed on A4, each date and week of the page is whole in the PDF's
+    // text, as often as the page shows it.
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pdftotext on PATH (the README's test command installs Debian's poppler-utils)";
+    const std::string pdf = (folder / "report.pdf").string();
+    ASSERT_TRUE(run_browser(*browser, folder, "--print-to-pdf=" + pdf, (folder / "print.out").string(), "900,1200"))
+        << folder.read("browser.log");
+    const std::string command = "timeout 60 pdftotext -layout -enc UTF-8 " + pdf + " " + (folder / "report.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string printed = folder.read("report.txt");
+    const parsed_page page(run.out);
+    ASSERT_TRUE(page.ok());
+    // What the page prints: its text but for the titles, which a pointer
+    // shows.
+    std::string shown;
+    page.each_element([&shown](xmlNode* node) {
+        if (parsed_page::name_of(node) != "title" && parsed_page::name_of(node) != "style")
+            for (xmlNode* child = node->children; child; child = child->next)
+                if (child->type == XML_TEXT_NODE)
+                    shown += reinterpret_cast<const char*>(child->content) + std::string("\n");
+    });
+    static const std::regex date(R"(\d{4}-(\d\d-\d\d|W\d\d))");
+    std::map<std::string, int> on_the_page;
+    for (auto at = std::sregex_iterator(shown.begin(), shown.end(), date); at != std::sregex_iterator(); ++at)
+        ++on_the_page[at->str()];
+    std::map<std::string, int> on_paper;
+    for (auto at = std::sregex_iterator(printed.begin(), printed.end(), date); at != std::sregex_iterator(); ++at)
+        ++on_paper[at->str()];
+    EXPECT_FALSE(on_the_page.empty() && std::string_view(GetParam().name) != "the_fixture");
+    EXPECT_EQ(on_paper, on_the_page) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(reports, page_widths, testing::ValuesIn(page_cases), case_name);
+
+} // namespace
+
+namespace {
+
+// The first test of the kept history alone, on 2026-12-01, all right.
+std::string first_test_of(const std::string& history)
+{
+    std::size_t end = 0;
+    for (int line = 0; line < 11 && end != std::string::npos; ++line)
+        end = history.find('\n', end + (line == 0 ? 0 : 1));
+    return history.substr(0, end + 1);
+}
+
+std::string kept_history()
+{
+    return file_bytes(std::string(SUMDRILL_HISTORY_FILES) + "/class.csv");
+}
+
+// The kept history moved back before the fixed clock's day, as rows dated
+// after today are left out: December 2026 as October 2023.
+std::string history_before_the_fixed_clock(std::string history)
+{
+    for (std::size_t at = history.find("2026-12-"); at != std::string::npos; at = history.find("2026-12-", at))
+        history.replace(at, 8, "2023-10-");
+    return history;
+}
+
+// The line under the title, by the fixed clock: when the page was made,
+// and the days of the history's tests, which the records don't have.
+struct made_case {
+    const char* name;
+    std::string history; // none: no --history
+    const char* messages;
+    const char* line;
+};
+
+const made_case made_cases[] = {
+    {"records_alone", "", "C", "Made 2023-11-15 06:13"},
+    {"with_a_history", history_before_the_fixed_clock(kept_history()), "C",
+     "Made 2023-11-15 06:13; tests from 2023-10-01 to 2023-10-23"},
+    {"with_a_history_of_one_day", history_before_the_fixed_clock(first_test_of(kept_history())), "C",
+     "Made 2023-11-15 06:13; tests on 2023-10-01"},
+    {"in_chinese", history_before_the_fixed_clock(kept_history()), "zh_CN.UTF-8",
+     "生成于 2023-11-15 06:13；测试日期 2023-10-01 至 2023-10-23"},
+};
+
+class made_line : public testing::TestWithParam<made_case> {};
+
+TEST_P(made_line, says_when_and_which_days)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // the clock is fixed by a preloaded library
+    scratch_dir folder;
+    folder.write("class.dat", file_of({{"Wang", 4711, 50, "class3"}}));
+    launch_options options;
+    options.arguments = {"-f", "class.dat", "--report=html"};
+    if (!GetParam().history.empty()) {
+        folder.write("class.csv", GetParam().history);
+        options.arguments.push_back("--history=class.csv");
+    }
+    options.environment = with_fixed_clock(
+        {{"LC_ALL", std::nullopt}, {"LC_CTYPE", "C.UTF-8"}, {"LC_MESSAGES", GetParam().messages}});
+    const transcript run = run_piped(folder.path(), "", 20s, options);
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+    const parsed_page page(run.out);
+    ASSERT_TRUE(page.ok());
+    const std::vector<xmlNode*> made = page.find("p", "made");
+    ASSERT_EQ(made.size(), 1u) << run.out;
+    EXPECT_EQ(parsed_page::text_of(made.front()), GetParam().line);
+    // Right under the title.
+    EXPECT_NE(run.out.find("</h1>\n<p class=\"made\">"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(pages, made_line, testing::ValuesIn(made_cases), case_name);
+
+// The weekly chart's scale spans its data, from the ten below the lowest
+// week to the ten above the highest, its marks labelled and what it
+// measures said, so that a change of a few points shows.
+struct scale_case {
+    const char* name;
+    std::string history;
+    std::vector<std::string> marks;
+    int top_y;    // of the weeks' points, in the chart's units, whose
+    int bottom_y; // scale runs from 220 at its lowest mark to 20 at its highest
+};
+
+const scale_case scale_cases[] = {
+    // 86.7 is 26.7 of the 30 above 60: 220 - 178; 67.5 is 7.5: 220 - 50.
+    {"weeks_of_86_7_and_67_5", kept_history(), {"60", "70", "80", "90"}, 42, 170},
+    {"one_week_of_100", first_test_of(kept_history()), {"90", "95", "100"}, 20, 20},
+};
+
+class weekly_scale : public testing::TestWithParam<scale_case> {};
+
+TEST_P(weekly_scale, spans_the_data)
+{
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    folder.write("class.csv", GetParam().history);
+    launch_options options;
+    options.arguments = {"--report=html", "--history=class.csv"};
+    options.environment = {{"LC_ALL", "C.UTF-8"}};
+    const transcript run = run_piped(folder.path(), "", 20s, options);
+    EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+    const parsed_page page(run.out);
+    ASSERT_TRUE(page.ok());
+    const std::vector<xmlNode*> charts = page.find("svg");
+    ASSERT_FALSE(charts.empty()) << run.out;
+    std::vector<std::string> marks;
+    for (xmlNode* mark : page.find("text", "tick"))
+        marks.push_back(parsed_page::text_of(mark));
+    EXPECT_EQ(marks, GetParam().marks) << run.out;
+    const std::vector<xmlNode*> scale = page.find("text", "scale");
+    ASSERT_EQ(scale.size(), 1u) << run.out;
+    EXPECT_EQ(parsed_page::text_of(scale.front()), "mean score");
+    std::vector<int> heights;
+    for (xmlNode* point : page.find("circle"))
+        heights.push_back(std::stoi(parsed_page::attribute(point, "cy")));
+    ASSERT_FALSE(heights.empty());
+    EXPECT_EQ(std::ranges::min(heights), GetParam().top_y) << run.out;
+    EXPECT_EQ(std::ranges::max(heights), GetParam().bottom_y) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(charts, weekly_scale, testing::ValuesIn(scale_cases), case_name);
 
 } // namespace

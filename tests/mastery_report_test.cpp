@@ -238,6 +238,64 @@ TEST_P(help_reasons_of_the_model, are_a_kind_mostly_missed_and_a_slow_pupil)
 
 INSTANTIATE_TEST_SUITE_P(pupils, help_reasons_of_the_model, testing::ValuesIn(reason_cases), case_name);
 
+// Twelve facts, each missed three times by the one pupil, and 40+1, fluent
+// ten times in one test but on one day, so not mastered: all thirteen
+// share the first place, ten are shown in the order of the facts, and the
+// last line says three more tie.
+TEST(most_missed_facts, show_ten_and_say_how_many_more_tie)
+{
+    std::string rows = kept("class.csv").substr(0, kept("class.csv").find("\r\n") + 2);
+    for (int practice = 1; practice <= 3; ++practice)
+        for (int question = 1; question <= 12; ++question)
+            rows += "2023-11-1" + std::to_string(practice) + "T10:00:00+08:00,7,p,c,practice," + std::to_string(question)
+                    + ",20," + "+," + std::to_string(question) + "," + std::to_string(20 + question) + ",0,,,0,1.0\r\n";
+    for (int question = 1; question <= 10; ++question)
+        rows += "2023-11-14T11:00:00+08:00,7,p,c,test," + std::to_string(question) + ",40,+,1,41,41,,,10,2.0\r\n";
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    folder.write("class.csv", rows);
+    launch_options options;
+    options.arguments = {"--report", "--history=class.csv"};
+    options.environment = {{"LC_ALL", "C.UTF-8"}};
+    const transcript run = run_piped(folder.path(), "", 20s, options);
+    ASSERT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+    std::string shown;
+    for (int second = 1; second <= 10; ++second)
+        shown += "      1  20+" + std::to_string(second) + std::string(second < 10 ? 17 : 16, ' ') + "1        3\n";
+    EXPECT_NE(run.out.find("  place  fact   not mastered by  answers\n" + shown + "  and 3 more with as many\n"),
+              std::string::npos)
+        << run.out;
+}
+
+struct cell_case {
+    const char* name;
+    std::uint64_t part;
+    std::uint64_t whole;
+    double tenths;
+    const char* share;
+    const char* seconds;
+};
+
+// Shares and seconds rounded half up; none is a dash; a median at the top
+// of the counts is "or more".
+const cell_case cell_cases[] = {
+    {"two_in_three", 2, 3, 22.5, "67%", "2.3"},
+    {"one_in_three", 1, 3, 22.4, "33%", "2.2"},
+    {"one_in_eight", 1, 8, 0, "13%", "0.0"},
+    {"none", 0, 0, -1, "-", "-"},
+    {"all_and_slow", 5, 5, 300, "100%", "30.0+"},
+};
+
+class report_cells : public testing::TestWithParam<cell_case> {};
+
+TEST_P(report_cells, round_half_up)
+{
+    EXPECT_EQ(share_of(GetParam().part, GetParam().whole), GetParam().share);
+    EXPECT_EQ(seconds_of(GetParam().tenths), GetParam().seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(cells, report_cells, testing::ValuesIn(cell_cases), case_name);
+
 struct refused_case {
     const char* name;
     std::vector<std::string> arguments;

@@ -20,6 +20,7 @@
 #include "support/csv.h"
 #include "support/driver.h"
 #include "support/fixture.h"
+#include "support/made_line.h"
 #include "support/page.h"
 #include "support/records.h"
 #include "support/report_runs.h"
@@ -211,7 +212,12 @@ TEST_P(literal_outputs, are_the_kept_files_byte_for_byte)
 
     std::string got;
     if (c.columns == 0) {
-        got = output_of(arguments, locale_of(c));
+        // The page says when it was made: by the fixed clock, or as if by
+        // it where the program's clock can't be fixed.
+        const bool page = c.arguments.front() == "--report=html";
+        got = output_of(arguments, page && native_program() ? with_fixed_clock(locale_of(c)) : locale_of(c));
+        if (page && !native_program())
+            got = with_fixed_made_time(got);
         if (c.arguments.front() == "--export") {
             got = as_sent(got);
             if (windows_program() && got.starts_with(bom))
@@ -271,7 +277,7 @@ TEST_F(reports, page_of_many_students_has_every_row_in_order)
     folder.write("class.dat", file_of(records));
     const std::string html = output_of({"-f", "class.dat", "--report=html"});
     ASSERT_GT(html.size(), 3u << 16);
-    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</body>\n</html>\n"))
+    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</main>\n</body>\n</html>\n"))
         << html.substr(html.size() - 200);
     const parsed_page page(html);
     ASSERT_TRUE(page.ok());

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/scratch.h"
 
@@ -10,12 +11,17 @@
 // nothing when there is none.
 std::optional<std::string> find_browser();
 
-// Runs the browser on `folder`'s report.html with one more switch
-// (`what`), its standard output into `out` and its errors into the
-// folder's browser.log, killing it after a minute. Returns whether it
-// ended well.
+// Runs the browser on `folder`'s `page` (report.html) in a window of
+// `window` ("width,height") with one more switch (`what`), its standard
+// output into `out` and its errors into the folder's browser.log, killing
+// it after a minute. Returns whether it ended well.
 bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
-                 const std::string& out);
+                 const std::string& out, const std::string& window = "1000,1400",
+                 const std::string& page = "report.html");
+// The same with several switches.
+bool run_browser(const std::string& browser, const scratch_dir& folder, const std::vector<std::string>& switches,
+                 const std::string& out, const std::string& window = "1000,1400",
+                 const std::string& page = "report.html");
 
 // What a screenshot shows, counted.
 struct picture {
