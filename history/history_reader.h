@@ -5,7 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/failure.h"
 #include "history/history_time.h"
 
 // Reading the history file back, a whole test or practice at a time, in
@@ -46,9 +48,8 @@ struct history_test {
 };
 
 struct history_reading {
-    bool ok = false;
-    bool missing = false;            // not ok as there is no such file
-    std::string failure;             // when not ok: why the file could not be read
+    failure failed;                  // why the file could not be read, or nothing
+    bool missing = false;            // failed as there is no such file
     bool torn_tail = false;          // the file ends in a line without its line end, left out
     std::uint64_t left_out = 0;      // other lines that are no row, the header apart
     std::uint64_t broken_tests = 0;  // tests and practices with rows missing, doubled or not their own
@@ -64,6 +65,16 @@ struct history_reading {
 // far as it held whole appends when the reading began.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
                              std::int64_t today);
+
+// True for the history's header line, in either form, also as a spreadsheet
+// saves it again: a byte order mark, its names in quotes, LF alone.
+bool is_history_header(std::string_view line);
+
+// Why `path` may not be used as the history, or nothing: a history is
+// empty, missing, or starts with its header, and is none of the record
+// files under any name. A file that can't be opened is left to the
+// history's readers and writers to say so.
+std::string history_refusal(const std::string& path, const std::vector<std::string>& record_files);
 
 // The local day of now.
 std::int64_t today_local_day();

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "files/failure.h"
 #include "records/student.h"
 
 // The record file is its records one after another, oldest first, with
@@ -31,7 +32,8 @@ enum class append_result {
 // - Under the lock, a file that ends in a piece of a record gets zero
 //   bytes up to the next whole record first, in the same write, so that
 //   the new records stand in their places; no byte already in the file
-//   changes, and a short write is taken back.
+//   changes, and a short write is taken back. A piece that an import cut
+//   short left after its records is never padded: it is cut back.
 // - Without it, records go in only at the end of a file of whole records,
 //   in one write that no other append mixes with; where the file ends in
 //   a piece that stays, they are kept aside instead, as they are when a
@@ -74,6 +76,8 @@ public:
     bool close();
 
 private:
+    bool cut_back_an_imports_piece();
+
     std::string path_;
     int fd_ = -1;
     bool padded_ = false;
@@ -94,12 +98,11 @@ public:
     bool open();
 
     // Opens the record file for reading only, as the reports do: they
-    // change nothing. Returns false as open() does; failure() then says why.
+    // change nothing. Returns false as open() does; failed() then says why.
     bool open_to_read();
 
-    // Why the last open or read failed, as one short phrase; empty when
-    // nothing failed.
-    const std::string& failure() const { return failure_; }
+    // Why the last open or read failed, as one short phrase, or nothing.
+    const failure& failed() const { return failed_; }
 
     // The bytes of a piece shorter than a record at the end of the file,
     // once next_records() has returned an empty span there.
@@ -129,7 +132,7 @@ private:
     std::unique_ptr<unsigned char[]> block_;
     std::size_t block_length_ = 0;
     bool ended_ = false;
-    std::string failure_;
+    failure failed_;
     std::size_t short_tail_ = 0;
 };
 
