@@ -22,6 +22,7 @@
 #include "screens/practice.h"
 #include "screens/progress.h"
 #include "history/history_file.h"
+#include "history/history_reader.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
 #include "console/visible.h"
@@ -123,6 +124,19 @@ int import_command(const std::string& record_path, const std::string& old_file, 
     return 0;
 }
 
+// A history that is none, or a record file under another name, is refused
+// before anything is asked.
+bool history_fits(const options& chosen, const std::vector<std::string>& record_files)
+{
+    if (chosen.history_file.empty())
+        return true;
+    const std::string why = history_refusal(chosen.history_file, record_files);
+    if (why.empty())
+        return true;
+    std::fprintf(stderr, "sumdrill: %s: %s\n", visible(chosen.history_file).c_str(), why.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,6 +161,8 @@ int main(int argc, char** argv)
         check_output_at_exit();
     const std::vector<std::string> record_files
         = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
+    if (!history_fits(chosen, record_files))
+        return 1;
     const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
                                || chosen.what == command::report_html;
     if (writes_output && started_without_output()) {

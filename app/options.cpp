@@ -44,6 +44,16 @@ int fluent_seconds_of(std::string_view value)
 
 constexpr std::string_view report_formats[] = {"text", "html"};
 
+// The commands that write or read the history, and those that end the
+// reading of the options; given to any other it would be ignored without a
+// word.
+bool uses_history(command what)
+{
+    return what == command::menu || what == command::practice || what == command::progress
+           || what == command::report_text || what == command::report_html || what == command::help
+           || what == command::version;
+}
+
 // The teachers' outputs take several record files, one class each.
 constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
 
@@ -235,6 +245,8 @@ public:
             return "option '--progress' needs '--history=HISTORY'";
         if (chosen_.resume && chosen_.what != command::import_records)
             return "option '--resume' needs '--import=OLDFILE'";
+        if (!chosen_.history_file.empty() && !uses_history(chosen_.what))
+            return "option '--history' can't be used with '" + action_shown_ + "'";
         return {};
     }
 

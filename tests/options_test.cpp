@@ -77,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"help_then_bogus", {"--help", "--bogus"}, 0, usage, ""},
                     command_line{"version", {"--version"}, 0, "sumdrill 1.2.0\n", ""},
                     command_line{"version_short", {"-V"}, 0, "sumdrill 1.2.0\n", ""},
+                    // What ends the reading of the options ends it before a bogus one;
+                    // a short option that takes no argument takes nothing joined on.
+                    command_line{"version_then_bogus", {"--version", "--bogus"}, 0, "sumdrill 1.2.0\n", ""},
+                    command_line{"help_with_a_letter_joined", {"-hx"}, 1, "", "sumdrill: unknown option '-hx'\n" + usage},
                     // Through a pipe there is no terminal to give colours to.
                     command_line{"reset_colors_through_a_pipe", {"--reset-colors"}, 0, "", ""},
                     command_line{"bogus_long", {"--bogus"}, 1, "", "sumdrill: unknown option '--bogus'\n" + usage},
@@ -128,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"report_twice_in_two_formats", {"--report", "--report=html"}, 1, "",
                                  "sumdrill: option '--report' is given more than once\n" + usage},
                     command_line{"history_twice", {"--history=a.csv", "--history=b.csv"}, 1, "",
-                                 "sumdrill: option '--history' is given more than once\n" + usage}),
+                                 "sumdrill: option '--history' is given more than once\n" + usage},
+                    // Given where it is not used, it would be ignored without a word.
+                    command_line{"history_with_the_export", {"--export", "--history=h.csv"}, 1, "",
+                                 "sumdrill: option '--history' can't be used with '--export'\n" + usage},
+                    command_line{"history_before_the_import", {"--history=h.csv", "--import=old.txt"}, 1, "",
+                                 "sumdrill: option '--history' can't be used with '--import'\n" + usage},
+                    command_line{"history_with_reset_colors", {"--reset-colors", "--history", "h.csv"}, 1, "",
+                                 "sumdrill: option '--history' can't be used with '--reset-colors'\n" + usage}),
     case_name);
 
 // The forms each option is listed with: those of the usage, from each line
