@@ -117,8 +117,8 @@ int import_command(const std::string& record_path, const std::string& old_file, 
     const import_result imported = import_old_records(
         record_path, old_file, [&](const import_result& done) { tell_imported(record_path, old_file, done); },
         resume);
-    if (!imported.ok) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
+    if (imported.failed) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.failed.why()).c_str());
         return 1;
     }
     return 0;

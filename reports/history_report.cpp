@@ -179,19 +179,19 @@ void history_sections::gather()
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
-    if (!path_.empty() && reading_.ok)
+    if (!path_.empty() && !reading_.failed)
         write_history_text(utf8, results_, path_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const
 {
-    if (!path_.empty() && reading_.ok)
+    if (!path_.empty() && !reading_.failed)
         write_history_html(page, results_, path_, words);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
 {
-    if (path_.empty() || !reading_.ok || results_.pupils.empty())
+    if (path_.empty() || reading_.failed || results_.pupils.empty())
         return std::nullopt;
     std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
     for (const pupil_progress& pupil : results_.pupils) {
@@ -205,8 +205,8 @@ int history_sections::finish() const
 {
     if (path_.empty())
         return 0;
-    if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failure.c_str());
+    if (reading_.failed) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failed.why().c_str());
         return 1;
     }
     note_left_out(path_, reading_);

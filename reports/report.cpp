@@ -138,7 +138,7 @@ int print_report(report_format format, std::span<const std::string> files, int c
         const reading outcome = read_class_results(name, file.results);
         // The file's own note on standard error, before the report.
         status = std::max(status, finish_report(outcome));
-        if (!outcome.ok)
+        if (outcome.failed)
             return status;
         file.short_tail = outcome.short_tail;
         report.files.push_back(std::move(file));
@@ -156,6 +156,6 @@ int print_report(report_format format, std::span<const std::string> files, int c
         write_html_report(report);
     else
         write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
+    status = std::max(status, finish_report(reading{}));
     return std::max(status, past.finish());
 }

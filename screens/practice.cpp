@@ -41,7 +41,7 @@ constexpr int asks_at_most = 3;
 // there yet has no pupil to practise, so it is never made here.
 bool history_writable(const std::string& path)
 {
-    std::string why;
+    failure why;
     const int fd = open_checked_file(path, O_WRONLY | O_APPEND, &why);
     if (fd >= 0) {
         ::close(fd);
@@ -50,7 +50,7 @@ bool history_writable(const std::string& path)
     if (errno == ENOENT)
         return true;
     std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", visible(path).c_str(),
-                 why.empty() ? std::strerror(errno) : why.c_str());
+                 why ? why.why().c_str() : std::strerror(errno));
     return false;
 }
 

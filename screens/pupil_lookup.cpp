@@ -32,8 +32,8 @@ looked_up look_up_pupil(const std::string& path, int fluent_seconds)
     looked_up found;
     found.model.emplace(fluent_seconds, *number);
     const history_reading reading = read_mastery(path, *found.model);
-    if (!reading.ok && !reading.missing) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failure.c_str());
+    if (reading.failed && !reading.missing) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failed.why().c_str());
         return {1, std::nullopt};
     }
     note_left_out(path, reading);
