@@ -10,6 +10,7 @@
 
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
+#include "history/history_folder.h"
 #include "history/history_time.h"
 #include "quiz/rank.h"
 #include "console/words.h"
@@ -171,9 +172,20 @@ std::string week_mean(const week_tally& week)
     return one_decimal(week.total, static_cast<std::int64_t>(week.tests));
 }
 
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today)
+{
+    gatherer gathering(results);
+    history_reading reading =
+        read_histories(paths, [&gathering](const history_test& test) { gathering.add(test); }, today);
+    gathering.finish();
+    return reading;
+}
+
 void history_sections::gather()
 {
-    if (!path_.empty())
+    if (folder_)
+        reading_ = gather_histories(paths_, results_, today_local_day());
+    else if (!path_.empty())
         reading_ = gather_history(path_, results_, today_local_day());
 }
 

@@ -98,13 +98,15 @@ void show_end(const std::vector<question_result>& asked, mastery_model& model, p
 
 } // namespace
 
-int practice(const std::string& history, int fluent_seconds)
+int practice(const std::string& history, int fluent_seconds, std::span<const std::string> folder,
+             const std::string& folder_name)
 {
     set_colour(test_colours);
     clear_screen();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    looked_up found = look_up_pupil(history, fluent_seconds);
+    looked_up found = folder.empty() ? look_up_pupil(history, fluent_seconds)
+                                     : look_up_pupil(folder_name, fluent_seconds, folder);
     if (!found.model)
         return found.status;
     mastery_model& model = *found.model;
