@@ -124,13 +124,13 @@ public:
 private:
     bool cant_import(const std::string& why)
     {
-        result_.error = "can't import " + old_path_ + ": " + why;
+        result_.failed = failure("can't import " + old_path_ + ": " + why);
         return false;
     }
 
     bool cant_add(const std::string& why)
     {
-        result_.error = "can't add records to " + record_path_ + ": " + why;
+        result_.failed = failure("can't add records to " + record_path_ + ": " + why);
         return false;
     }
 
@@ -264,14 +264,11 @@ bool importer::add_records(const import_told& tell)
     // Told, then the note goes, and only then the lock: killed before the
     // telling, the run again finds the records there; and no other import
     // takes the lock to find the note of one that ended well.
-    result_.ok = true;
     if (tell)
         tell(result_);
     remove_import_note(record_path_);
-    if (!appender_.close()) {
-        result_.ok = false;
+    if (!appender_.close())
         return cant_add(std::string("closing it failed: ") + std::strerror(errno));
-    }
     return true;
 }
 

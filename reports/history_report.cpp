@@ -10,6 +10,7 @@
 
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
+#include "history/history_folder.h"
 #include "history/history_time.h"
 #include "quiz/rank.h"
 #include "console/words.h"
@@ -171,27 +172,38 @@ std::string week_mean(const week_tally& week)
     return one_decimal(week.total, static_cast<std::int64_t>(week.tests));
 }
 
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today)
+{
+    gatherer gathering(results);
+    history_reading reading =
+        read_histories(paths, [&gathering](const history_test& test) { gathering.add(test); }, today);
+    gathering.finish();
+    return reading;
+}
+
 void history_sections::gather()
 {
-    if (!path_.empty())
+    if (folder_)
+        reading_ = gather_histories(paths_, results_, today_local_day());
+    else if (!path_.empty())
         reading_ = gather_history(path_, results_, today_local_day());
 }
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
-    if (!path_.empty() && reading_.ok)
+    if (!path_.empty() && !reading_.failed)
         write_history_text(utf8, results_, path_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const
 {
-    if (!path_.empty() && reading_.ok)
+    if (!path_.empty() && !reading_.failed)
         write_history_html(page, results_, path_, words);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
 {
-    if (path_.empty() || !reading_.ok || results_.pupils.empty())
+    if (path_.empty() || reading_.failed || results_.pupils.empty())
         return std::nullopt;
     std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
     for (const pupil_progress& pupil : results_.pupils) {
@@ -205,8 +217,8 @@ int history_sections::finish() const
 {
     if (path_.empty())
         return 0;
-    if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failure.c_str());
+    if (reading_.failed) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failed.why().c_str());
         return 1;
     }
     note_left_out(path_, reading_);

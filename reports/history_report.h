@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ inline constexpr std::size_t most_missed_count = 10;
 
 // Of the tests dated by `today` (a local day).
 history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
@@ -81,7 +83,17 @@ void write_history_html(std::string& page, const history_results& results, const
 // that a history that can't be read leaves its sections out.
 class history_sections {
 public:
-    explicit history_sections(std::string path) : path_(std::move(path)) {}
+    explicit history_sections(std::string path) : path_(std::move(path))
+    {
+        if (!path_.empty())
+            paths_ = {path_};
+    }
+    // The histories of a class folder, read as one (history_folder.h),
+    // under the folder's name `shown`.
+    history_sections(std::vector<std::string> paths, std::string shown)
+        : path_(std::move(shown)), paths_(std::move(paths)), folder_(true)
+    {
+    }
 
     // Reads the history, when there is one.
     void gather();
@@ -94,7 +106,9 @@ public:
     int finish() const;
 
 private:
-    std::string path_;
+    std::string path_; // as shown
+    std::vector<std::string> paths_;
+    bool folder_ = false;
     history_reading reading_;
     history_results results_;
 };

@@ -128,6 +128,24 @@ std::vector<std::string> warnings_of(const report_data& report, word_shown show)
     return warnings;
 }
 
+namespace {
+
+// Writes the report, with the history's sections when there are any, and
+// returns the exit status, at least `status`.
+int write_report(report_format format, report_data& report, history_sections& past, int columns, int status)
+{
+    past.gather();
+    report.history = &past;
+    if (format == report_format::html)
+        write_html_report(report);
+    else
+        write_text_report(report, columns);
+    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
+    return std::max(status, past.finish());
+}
+
+} // namespace
+
 int print_report(report_format format, std::span<const std::string> files, int columns, const std::string& history)
 {
     report_data report;
@@ -138,7 +156,7 @@ int print_report(report_format format, std::span<const std::string> files, int c
         const reading outcome = read_class_results(name, file.results);
         // The file's own note on standard error, before the report.
         status = std::max(status, finish_report(outcome));
-        if (!outcome.ok)
+        if (outcome.failed)
             return status;
         file.short_tail = outcome.short_tail;
         report.files.push_back(std::move(file));
@@ -150,12 +168,37 @@ int print_report(report_format format, std::span<const std::string> files, int c
     else
         report.all = std::move(report.files.front().results);
     history_sections past(history);
+<<<<<<< HEAD
+    return write_report(format, report, past, columns, status);
+}
+
+int print_class_report(report_format format, const class_files& folder, int columns)
+{
+    report_data report;
+    report.words = language_of_messages();
+    file_results one{folder.folder, {}, 0};
+    int status = 0;
+    for (const std::string& name : folder.record_files) {
+        class_results part;
+        const reading outcome = read_class_results(name, part);
+        status = std::max(status, finish_report(outcome));
+        if (!outcome.ok)
+            return status;
+        one.short_tail += outcome.short_tail;
+        add_results(one.results, part);
+    }
+    report.all = std::move(one.results);
+    report.files.push_back(std::move(one));
+    history_sections past(folder.histories, folder.folder);
+    return write_report(format, report, past, columns, status);
+=======
     past.gather();
     report.history = &past;
     if (format == report_format::html)
         write_html_report(report);
     else
         write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
+    status = std::max(status, finish_report(reading{}));
     return std::max(status, past.finish());
+>>>>>>> main
 }
