@@ -32,12 +32,11 @@ history_reading read_histories(std::span<const std::string> paths,
                     each(test);
             },
             today);
-        if (!one.ok && !one.missing) {
-            all.failure = visible(path) + ": " + one.failure;
+        if (one.failed && !one.missing) {
+            all.failed = failure(visible(path) + ": " + one.failed.why());
             return all;
         }
         add_counts(all, one);
     }
-    all.ok = true;
     return all;
 }

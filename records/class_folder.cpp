@@ -78,11 +78,11 @@ std::string class_folder_refusal(const std::string& folder)
         return "no such folder";
     // The open checks what every open of the folder's files checks: a
     // link on the way to them where others may write is refused.
-    std::string why;
+    failure why;
     const int fd = open_checked_file(own_files_of(folder).records, O_RDONLY, &why);
     if (fd >= 0) {
         ::close(fd);
         return {};
     }
-    return errno == ENOENT ? std::string() : why;
+    return errno == ENOENT ? std::string() : why.why();
 }

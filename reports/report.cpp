@@ -140,7 +140,7 @@ int write_report(report_format format, report_data& report, history_sections& pa
         write_html_report(report);
     else
         write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
+    status = std::max(status, finish_report(reading{}));
     return std::max(status, past.finish());
 }
 
@@ -168,7 +168,6 @@ int print_report(report_format format, std::span<const std::string> files, int c
     else
         report.all = std::move(report.files.front().results);
     history_sections past(history);
-<<<<<<< HEAD
     return write_report(format, report, past, columns, status);
 }
 
@@ -182,7 +181,7 @@ int print_class_report(report_format format, const class_files& folder, int colu
         class_results part;
         const reading outcome = read_class_results(name, part);
         status = std::max(status, finish_report(outcome));
-        if (!outcome.ok)
+        if (outcome.failed)
             return status;
         one.short_tail += outcome.short_tail;
         add_results(one.results, part);
@@ -191,14 +190,4 @@ int print_class_report(report_format format, const class_files& folder, int colu
     report.files.push_back(std::move(one));
     history_sections past(folder.histories, folder.folder);
     return write_report(format, report, past, columns, status);
-=======
-    past.gather();
-    report.history = &past;
-    if (format == report_format::html)
-        write_html_report(report);
-    else
-        write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{}));
-    return std::max(status, past.finish());
->>>>>>> main
 }
