@@ -12,7 +12,7 @@
 // (a file copied, or copied into another) is handed to `each` once. A
 // 1.2.0 test has no id and is handed on from every file it is in. What
 // the files left out is added up; the first that can't be read ends the
-// reading, its name before the reason in `failure`. A missing file is
+// reading, its name before the reason in `failed`. A missing file is
 // none: a computer may not have written its history yet.
 history_reading read_histories(std::span<const std::string> paths,
                                const std::function<void(const history_test&)>& each, std::int64_t today);
