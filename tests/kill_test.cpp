@@ -155,79 +155,81 @@ std::optional<std::vector<stored_record>> without(const std::string& after, cons
 // 315 again. With a pupil's test between, the test padded the piece into a
 // record that nobody wrote; now it cuts it back, and its record stands
 // among the import's.
-void kill_an_import_and_run_it_again(between meanwhile)
-{
-    const std::uint32_t used_seed = seed();
-    SCOPED_TRACE("seed " + std::to_string(used_seed) + " (SUMDRILL_KILL_SEED)");
-    std::mt19937 random(used_seed);
+class killed_import {
+public:
+    explicit killed_import(between meanwhile) : meanwhile_(meanwhile)
+    {
+        // Enough records that the import writes for a while, numbers whose
+        // bytes hold 0A, which the old program wrote as 0D 0A.
+        for (int i = 0; i < old_count; ++i)
+            old_.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
+        every_.insert(every_.end(), old_.begin(), old_.end());
+        top_.write("old.txt", text_mode(file_of(old_)));
+        importing_.arguments = {"--import=../old.txt"};
+        // The kills fall anywhere in a whole import's time, and a little after.
+        fs::create_directory(folder_);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(exited_cleanly(run_piped(folder_, "", 60s, importing_).exit));
+        whole_import_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    }
 
-    // Enough records that the import writes for a while, numbers whose
-    // bytes hold 0A, which the old program wrote as 0D 0A.
-    constexpr int old_count = 150000;
-    std::vector<stored_record> old_records;
-    for (int i = 0; i < old_count; ++i)
-        old_records.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
-    const std::string old_bytes = file_of(old_records);
-    const std::vector<stored_record> earlier_records = {{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}};
-    const std::string earlier = file_of(earlier_records);
-    std::vector<stored_record> every = earlier_records;
-    every.insert(every.end(), old_records.begin(), old_records.end());
-    const stored_record pupils = {"Li", 300, 100, "Wei"};
-
-    launch_options importing;
-    importing.arguments = {"--import=../old.txt"};
-    scratch_dir top;
-    top.write("old.txt", text_mode(old_bytes));
-    const fs::path folder = top / "class";
-
-    // The kills fall anywhere in a whole import's time, and a little after.
-    fs::create_directory(folder);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(exited_cleanly(run_piped(folder, "", 60s, importing).exit));
-    const auto whole_import = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-
-    constexpr int kills = 16;
-    int in_the_write = 0;
-    int before_the_write = 0;
-    int pieces = 0;
-    for (int run = 0; run < kills; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        fs::remove_all(folder);
-        fs::create_directory(folder);
-        top.write("class/date.txt", earlier);
+    // One kill at a random moment, the test between if any, and the run
+    // again unless the import had said it was done.
+    void kill_and_run_again(std::mt19937& random)
+    {
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        top_.write("class/date.txt", file_of(earlier_));
         const auto moment = std::chrono::microseconds(
-            std::uniform_int_distribution<std::int64_t>(0, whole_import.count() * 11 / 10)(random));
+            std::uniform_int_distribution<std::int64_t>(0, whole_import_.count() * 11 / 10)(random));
         bool told = false; // the import said it added the records: no one runs it again
         {
-            program sumdrill(folder, importing);
+            program sumdrill(folder_, importing_);
             std::this_thread::sleep_for(moment);
             kill(sumdrill.pid(), SIGKILL);
             (void)sumdrill.wait_exit(20s);
             told = sumdrill.output().find(" added to ") != std::string::npos;
         }
-        const std::uintmax_t left = fs::file_size(folder / "date.txt");
-        const bool partly = left > earlier.size() && left < earlier.size() + old_bytes.size();
-        in_the_write += partly;
-        before_the_write += left == earlier.size();
+        const std::uintmax_t left = fs::file_size(folder_ / "date.txt");
+        const std::uintmax_t earlier_size = earlier_.size() * record_length;
+        in_the_write += left > earlier_size && left < earlier_size + old_.size() * record_length;
+        before_the_write += left == earlier_size;
         pieces += left % record_length != 0;
-        if (meanwhile == between::a_test) {
-            program run(folder);
-            pupil p(run);
-            p.take_test("1111111111", "SMART", "Li 300 Wei\n");
-            ASSERT_TRUE(exited_cleanly(p.quit()));
-            ASSERT_EQ(run.output(), p.expected());
-        }
-        if (told) {
-            if (meanwhile == between::nothing)
-                EXPECT_TRUE(top.read("class/date.txt") == earlier + old_bytes);
-            else
-                EXPECT_EQ(without(top.read("class/date.txt"), pupils), every);
-            continue;
-        }
+        if (meanwhile_ == between::a_test)
+            take_a_test();
+        if (!told)
+            run_again(left >= earlier_size + record_length);
+        expect_every_record_once();
+        EXPECT_FALSE(fs::exists(folder_ / "date.txt.importing"));
+    }
 
-        transcript again = run_piped(folder, "", 60s, importing);
+    std::string figures() const
+    {
+        return std::to_string(in_the_write) + " in the write, " + std::to_string(before_the_write) + " before it, "
+               + std::to_string(pieces) + " leaving a piece (a whole import "
+               + std::to_string(whole_import_.count() / 1000) + " ms)";
+    }
+
+    static constexpr int old_count = 150000;
+    int in_the_write = 0;
+    int before_the_write = 0;
+    int pieces = 0;
+
+private:
+    void take_a_test()
+    {
+        program run(folder_);
+        pupil p(run);
+        p.take_test("1111111111", "SMART", "Li 300 Wei\n");
+        ASSERT_TRUE(exited_cleanly(p.quit()));
+        ASSERT_EQ(run.output(), p.expected());
+    }
+
+    // What the second run says adds up to the old file's records.
+    void run_again(bool some_were_there)
+    {
+        transcript again = run_piped(folder_, "", 60s, importing_);
         ASSERT_TRUE(exited_cleanly(again.exit)) << describe(again.exit) << again.err;
-        // What the second run says adds up to the old file's records.
         unsigned long long added = 0;
         unsigned long long present = 0;
         ASSERT_EQ(std::sscanf(again.out.c_str(), "%llu record", &added), 1) << again.out;
@@ -235,26 +237,50 @@ void kill_an_import_and_run_it_again(between meanwhile)
             ASSERT_EQ(std::sscanf(again.out.c_str() + line + 1, "%llu record", &present), 1) << again.out;
         }
         EXPECT_EQ(added + present, static_cast<unsigned long long>(old_count)) << again.out;
-        if (left >= earlier.size() + record_length) {
+        if (some_were_there) {
             EXPECT_GT(present, 0u) << again.out;
         }
-        // Every old record once, in its order, after the records before;
-        // the pupil's among them, and no record that nobody wrote.
-        const std::string after = top.read("class/date.txt");
-        if (meanwhile == between::nothing) {
-            ASSERT_EQ(after.size(), earlier.size() + old_bytes.size()) << "records missing or twice";
-            EXPECT_TRUE(after == earlier + old_bytes) << "the records are not the old file's, each once";
-        } else {
-            ASSERT_EQ(after.size(), earlier.size() + old_bytes.size() + record_length)
-                << "records missing, twice, or one nobody wrote";
-            EXPECT_EQ(without(after, pupils), every) << "the records are not the old file's, each once";
-        }
-        EXPECT_FALSE(fs::exists(folder / "date.txt.importing"));
     }
-    EXPECT_GT(in_the_write, 0) << "no kill fell in the write";
-    std::cout << kills << " imports of " << old_count << " records killed (seed " << used_seed << ", a whole import "
-              << whole_import.count() / 1000 << " ms): " << in_the_write << " in the write, " << before_the_write
-              << " before it, " << pieces << " leaving a piece\n";
+
+    // Every old record once, in its order, after the records before; the
+    // pupil's among them, and no record that nobody wrote.
+    void expect_every_record_once() const
+    {
+        const std::string after = top_.read("class/date.txt");
+        if (meanwhile_ == between::nothing) {
+            ASSERT_EQ(after.size(), every_.size() * record_length) << "records missing or twice";
+            EXPECT_TRUE(after == file_of(earlier_) + file_of(old_)) << "the records are not the old file's, each once";
+            return;
+        }
+        ASSERT_EQ(after.size(), (every_.size() + 1) * record_length) << "records missing, twice, or one nobody wrote";
+        EXPECT_EQ(without(after, pupils_), every_) << "the records are not the old file's, each once";
+    }
+
+    between meanwhile_;
+    std::vector<stored_record> old_;
+    const std::vector<stored_record> earlier_ = {{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}};
+    std::vector<stored_record> every_ = earlier_;
+    const stored_record pupils_ = {"Li", 300, 100, "Wei"};
+    launch_options importing_;
+    scratch_dir top_;
+    const fs::path folder_ = top_ / "class";
+    std::chrono::microseconds whole_import_{};
+};
+
+void kill_an_import_and_run_it_again(between meanwhile)
+{
+    const std::uint32_t used_seed = seed();
+    SCOPED_TRACE("seed " + std::to_string(used_seed) + " (SUMDRILL_KILL_SEED)");
+    std::mt19937 random(used_seed);
+    killed_import import(meanwhile);
+    constexpr int kills = 16;
+    for (int run = 0; run < kills && !testing::Test::HasFatalFailure(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        import.kill_and_run_again(random);
+    }
+    EXPECT_GT(import.in_the_write, 0) << "no kill fell in the write";
+    std::cout << kills << " imports of " << killed_import::old_count << " records killed (seed " << used_seed
+              << "): " << import.figures() << "\n";
 }
 
 TEST(killed_at_random, import_run_again_adds_each_old_record_once)
