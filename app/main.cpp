@@ -11,6 +11,7 @@
 #include "screens/test.h"
 #include "screens/clear.h"
 #include "reports/export.h"
+#include "reports/files_read.h"
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
@@ -236,11 +237,13 @@ int main(int argc, char** argv)
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
     case command::export_records:
-        return export_records(record_files);
+        return export_records(record_files_to_read(record_files));
     case command::report_text:
-        return print_report(report_format::text, record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::text, record_files_to_read(record_files), report_columns(),
+                            chosen.history_file);
     case command::report_html:
-        return print_report(report_format::html, record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::html, record_files_to_read(record_files), report_columns(),
+                            chosen.history_file);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:

@@ -65,3 +65,7 @@ struct import_result {
 using import_told = std::function<void(const import_result&)>;
 import_result import_old_records(const std::string& record_path, const std::string& old_path,
                                  const import_told& tell = {}, bool resume = false);
+
+// The command line that imports `old_path` into the record file at
+// `record_path`, each name one word for a shell.
+std::string import_command_line(const std::string& record_path, const std::string& old_path);
