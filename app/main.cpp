@@ -158,9 +158,11 @@ int main(int argc, char** argv)
     case command::export_records:
         return export_records(record_files);
     case command::report_text:
-        return print_report(report_format::text, record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::text, record_files, report_columns(), chosen.history_files,
+                            chosen.roster_file);
     case command::report_html:
-        return print_report(report_format::html, record_files, report_columns(), chosen.history_file);
+        return print_report(report_format::html, record_files, report_columns(), chosen.history_files,
+                            chosen.roster_file);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file);
     case command::practice:

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "mastery/fact_memory.h"
 
@@ -46,6 +47,8 @@ constexpr std::string_view report_formats[] = {"text", "html"};
 
 // The teachers' outputs take several record files, one class each.
 constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
+// A report takes a history for each of them.
+constexpr command reports[] = {command::report_text, command::report_html};
 
 // Every option the program knows; the usage is made from this table too.
 constexpr known_option known_options[] = {
@@ -64,7 +67,14 @@ constexpr known_option known_options[] = {
          chosen.old_file = value;
      }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
-     [](options& chosen, std::string_view value) { chosen.history_file = value; }},
+     [](options& chosen, std::string_view value) {
+         if (chosen.history_file.empty())
+             chosen.history_file = value;
+         chosen.history_files.emplace_back(value);
+     },
+     {}, reports},
+    {'\0', argument::required, "roster", "ROSTER", "with --report: the class list (CSV: number,name[,class])",
+     [](options& chosen, std::string_view value) { chosen.roster_file = value; }},
     {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'\0', argument::none, "progress", "", "show a pupil what they know, as the --history file says",
@@ -221,9 +231,17 @@ public:
     // What is known only at the end, as the command may come after the option.
     std::string finish() const
     {
-        if (repeated_ != nullptr && !ends_parsing(chosen)
-            && std::ranges::find(repeated_->repeats_for, chosen.what) == repeated_->repeats_for.end())
-            return "option '" + repeated_shown_ + "' is given more than once";
+        for (const auto& [entry, shown] : repeated_)
+            if (!ends_parsing(chosen) && std::ranges::find(entry->repeats_for, chosen.what) == entry->repeats_for.end())
+                return "option '" + shown + "' is given more than once";
+        const std::size_t files = std::max<std::size_t>(chosen.record_files.size(), 1);
+        if (chosen.history_files.size() > 1 && chosen.history_files.size() != files)
+            return "option '--history' is given " + std::to_string(chosen.history_files.size()) + " times for "
+                   + std::to_string(files) + (files == 1 ? " record file" : " record files")
+                   + ": give it once, or once for each '-f'";
+        if (!chosen.roster_file.empty() && chosen.what != command::report_text && chosen.what != command::report_html
+            && !ends_parsing(chosen))
+            return "option '--roster' needs '--report'";
         if (chosen.fluent_seconds == 0)
             return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
                    + "'";
@@ -245,10 +263,8 @@ private:
             return {};
         if (read.entry->repeats_for.empty())
             return "option '" + read.shown + "' is given more than once";
-        if (repeated_ == nullptr) {
-            repeated_ = read.entry;
-            repeated_shown_ = read.shown;
-        }
+        if (std::ranges::find(repeated_, read.entry, &repeat::first) == repeated_.end())
+            repeated_.emplace_back(read.entry, read.shown);
         return {};
     }
 
@@ -266,8 +282,9 @@ private:
 
     std::string action_shown_; // the option that chose the action, for messages
     bool given_[std::size(known_options)] = {};
-    const known_option* repeated_ = nullptr;
-    std::string repeated_shown_;
+    // The options given more than once, each as first written again.
+    using repeat = std::pair<const known_option*, std::string>;
+    std::vector<repeat> repeated_;
 };
 
 } // namespace

@@ -126,13 +126,27 @@ private:
 
 } // namespace
 
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today)
+history_reading gather_history(std::span<const std::string> paths, history_results& results, std::int64_t today)
 {
     gatherer gathering(results);
-    history_reading reading =
-        read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
+    history_reading reading;
+    for (const std::string& path : paths) {
+        reading = read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
+        if (!reading.ok)
+            break;
+    }
     gathering.finish();
     return reading;
+}
+
+std::string history_files_line(std::span<const std::string> paths, language words,
+                               std::string (*show)(std::string_view stored))
+{
+    std::string names;
+    for (const std::string& path : paths)
+        names += (names.empty() ? "" : text_of(label::list_separator, words)) + show(path);
+    return text_of(paths.size() == 1 ? label::history_file : label::history_files, words) + text_of(label::colon, words)
+           + names;
 }
 
 std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words)
@@ -171,27 +185,36 @@ std::string week_mean(const week_tally& week)
     return one_decimal(week.total, static_cast<std::int64_t>(week.tests));
 }
 
-void history_sections::gather()
+void history_sections::gather(const roster* list)
 {
-    if (!path_.empty())
-        reading_ = gather_history(path_, results_, today_local_day());
+    if (paths_.empty())
+        return;
+    reading_ = gather_history(paths_, results_, today_local_day());
+    if (list == nullptr)
+        return;
+    for (pupil_progress& pupil : results_.pupils)
+        if (const roster_pupil* listed = pupil_of(*list, pupil.number)) {
+            pupil.first_word = listed->name;
+            if (list->has_class)
+                pupil.second_word = listed->class_name;
+        }
 }
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
-    if (!path_.empty() && reading_.ok)
-        write_history_text(utf8, results_, path_, words, room);
+    if (!paths_.empty() && reading_.ok)
+        write_history_text(utf8, results_, paths_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const
 {
-    if (!path_.empty() && reading_.ok)
-        write_history_html(page, results_, path_, words);
+    if (!paths_.empty() && reading_.ok)
+        write_history_html(page, results_, paths_, words);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
 {
-    if (path_.empty() || !reading_.ok || results_.pupils.empty())
+    if (paths_.empty() || !reading_.ok || results_.pupils.empty())
         return std::nullopt;
     std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
     for (const pupil_progress& pupil : results_.pupils) {
@@ -203,12 +226,14 @@ std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() 
 
 int history_sections::finish() const
 {
-    if (path_.empty())
+    if (paths_.empty())
         return 0;
+    // Of several histories together, the reading is that of the last one
+    // read: the one that failed, if any.
     if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failure.c_str());
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(paths_.back()).c_str(), reading_.failure.c_str());
         return 1;
     }
-    note_left_out(path_, reading_);
+    note_left_out(paths_.back(), reading_);
     return 0;
 }

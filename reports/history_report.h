@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "history/history_reader.h"
 #include "console/encoding.h"
 #include "reports/labels.h"
+#include "reports/roster.h"
 
 // What the report shows of the history, gathered from it in one pass:
 // what is kept grows with the pupils and the facts, not with the rows. A
@@ -57,7 +60,7 @@ struct history_results {
 inline constexpr std::size_t most_missed_count = 10;
 
 // Of the tests dated by `today` (a local day).
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
+history_reading gather_history(std::span<const std::string> paths, history_results& results, std::int64_t today);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
@@ -73,18 +76,32 @@ std::string week_mean(const week_tally& week);
 // The four sections, after today's, each with its heading: appended in
 // UTF-8 to the text or to the page.
 // The text's lines are at most `room` columns wide.
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
-                        std::size_t room);
-void write_history_html(std::string& page, const history_results& results, const std::string& path, language words);
+void write_history_text(std::string& utf8, const history_results& results, std::span<const std::string> paths,
+                        language words, std::size_t room);
+void write_history_html(std::string& page, const history_results& results, std::span<const std::string> paths,
+                        language words);
+
+// "History file: class.csv", or "History files: 4a.csv, 4b.csv", each name
+// as `show` gives it.
+std::string history_files_line(std::span<const std::string> paths, language words,
+                               std::string (*show)(std::string_view stored));
 
 // The history's part of a report: read before the report is written, so
 // that a history that can't be read leaves its sections out.
 class history_sections {
 public:
-    explicit history_sections(std::string path) : path_(std::move(path)) {}
+    // Of one history, or none when `path` is empty.
+    explicit history_sections(const std::string& path)
+    {
+        if (!path.empty())
+            paths_.push_back(path);
+    }
+    // Of several histories together, as one.
+    explicit history_sections(std::vector<std::string> paths) : paths_(std::move(paths)) {}
 
-    // Reads the history, when there is one.
-    void gather();
+    // Reads the histories, when there are any, naming each pupil on the
+    // class list as the list does.
+    void gather(const roster* list = nullptr);
     void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
     // The first and the last local day of its tests; nothing without any.
@@ -94,7 +111,7 @@ public:
     int finish() const;
 
 private:
-    std::string path_;
+    std::vector<std::string> paths_;
     history_reading reading_;
     history_results results_;
 };

@@ -128,10 +128,43 @@ std::vector<std::string> warnings_of(const report_data& report, word_shown show)
     return warnings;
 }
 
-int print_report(report_format format, std::span<const std::string> files, int columns, const std::string& history)
+namespace {
+
+// The histories' sections: one for all the files, or one for each and one
+// of them all. Returns the status of reading them.
+int gather_histories(report_data& report, std::span<const std::string> histories,
+                     std::vector<history_sections>& each, history_sections& all)
+{
+    all.gather(report.list);
+    report.history = &all;
+    if (histories.size() < 2)
+        return all.finish();
+    int status = 0;
+    each.reserve(histories.size());
+    for (std::size_t i = 0; i < histories.size() && i < report.files.size(); ++i) {
+        each.emplace_back(histories[i]);
+        each.back().gather(report.list);
+        status = std::max(status, each.back().finish());
+        report.files[i].history = &each.back();
+    }
+    return status;
+}
+
+} // namespace
+
+int print_report(report_format format, std::span<const std::string> files, int columns,
+                 std::span<const std::string> histories, const std::string& roster_path)
 {
     report_data report;
     report.words = language_of_messages();
+    roster list;
+    if (!roster_path.empty()) {
+        if (const std::string error = read_roster(roster_path, list); !error.empty()) {
+            std::fprintf(stderr, "sumdrill: %s: %s\n", visible(roster_path).c_str(), error.c_str());
+            return 1;
+        }
+        report.list = &list;
+    }
     int status = 0;
     for (const std::string& name : files) {
         file_results file{name, {}, 0};
@@ -149,13 +182,13 @@ int print_report(report_format format, std::span<const std::string> files, int c
             add_results(report.all, file.results);
     else
         report.all = std::move(report.files.front().results);
-    history_sections past(history);
-    past.gather();
-    report.history = &past;
+    std::vector<history_sections> each;
+    history_sections all(std::vector<std::string>(histories.begin(), histories.end()));
+    const int history_status = gather_histories(report, histories, each, all);
     if (format == report_format::html)
         write_html_report(report);
     else
         write_text_report(report, columns);
     status = std::max(status, finish_report(reading{true, {}, 0, {}}));
-    return std::max(status, past.finish());
+    return std::max(status, history_status);
 }

@@ -35,6 +35,8 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "                        import the records of the old program's OLDFILE\n"
                           "      --history=HISTORY, --history HISTORY\n"
                           "                        keep each test's questions and tries in HISTORY (CSV)\n"
+                          "      --roster=ROSTER, --roster ROSTER\n"
+                          "                        with --report: the class list (CSV: number,name[,class])\n"
                           "      --practice        practise the facts due, as the --history file says\n"
                           "      --progress        show a pupil what they know, as the --history file says\n"
                           "      --fluent-seconds=N, --fluent-seconds N\n"
@@ -123,7 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"report_twice_in_two_formats", {"--report", "--report=html"}, 1, "",
                                  "sumdrill: option '--report' is given more than once\n" + usage},
                     command_line{"history_twice", {"--history=a.csv", "--history=b.csv"}, 1, "",
-                                 "sumdrill: option '--history' is given more than once\n" + usage}),
+                                 "sumdrill: option '--history' is given more than once\n" + usage},
+                    // A report takes one history, or one for each record file.
+                    command_line{"history_twice_for_one_file", {"--report", "--history=a.csv", "--history=b.csv"}, 1,
+                                 "",
+                                 "sumdrill: option '--history' is given 2 times for 1 record file: give it once, or "
+                                 "once for each '-f'\n" + usage},
+                    command_line{"history_twice_for_three_files",
+                                 {"-f", "a", "-f", "b", "-f", "c", "--report=html", "--history=a.csv", "--history=b.csv"},
+                                 1, "",
+                                 "sumdrill: option '--history' is given 2 times for 3 record files: give it once, or "
+                                 "once for each '-f'\n" + usage},
+                    command_line{"history_twice_for_the_export", {"-f", "a", "-f", "b", "--export", "--history=a.csv",
+                                                                  "--history=b.csv"},
+                                 1, "", "sumdrill: option '--history' is given more than once\n" + usage},
+                    command_line{"roster_without_a_report", {"--roster=class.csv"}, 1, "",
+                                 "sumdrill: option '--roster' needs '--report'\n" + usage},
+                    command_line{"roster_with_the_export", {"--export", "--roster=class.csv"}, 1, "",
+                                 "sumdrill: option '--roster' needs '--report'\n" + usage},
+                    command_line{"roster_twice", {"--report", "--roster=a.csv", "--roster=b.csv"}, 1, "",
+                                 "sumdrill: option '--roster' is given more than once\n" + usage}),
     case_name);
 
 // The forms each option is listed with: those of the usage, from each line
