@@ -21,6 +21,7 @@
 #include "screens/practice.h"
 #include "screens/progress.h"
 #include "history/history_file.h"
+#include "history/history_reader.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
 #include "console/visible.h"
@@ -96,25 +97,43 @@ int report_columns()
     return columns > 0 ? columns : usual_columns;
 }
 
-int import_command(const std::string& record_path, const std::string& old_file)
+// The records are in the file once it is told, whether its lines can be
+// written or not: a status of failure would have them imported again.
+void tell_imported(const std::string& record_path, const std::string& old_file, const import_result& imported)
 {
-    const import_result imported = import_old_records(record_path, old_file);
-    if (!imported.ok) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
-        return 1;
-    }
-    // The records are in the file now, whether this line can be written or
-    // not: a status of failure would have them imported again.
     std::printf("%llu record%s added to %s\n", static_cast<unsigned long long>(imported.added),
                 imported.added == 1 ? "" : "s", visible(record_path).c_str());
     if (imported.present != 0)
         std::printf("%llu record%s of %s %s there already, from the same import cut short\n",
                     static_cast<unsigned long long>(imported.present), imported.present == 1 ? "" : "s",
                     visible(old_file).c_str(), imported.present == 1 ? "was" : "were");
-    // Killed before this line is out, the user would run it again.
+    // Killed before these lines are out, the user would run it again.
     std::fflush(stdout);
-    import_reported(record_path);
+}
+
+int import_command(const std::string& record_path, const std::string& old_file, bool resume)
+{
+    const import_result imported = import_old_records(
+        record_path, old_file, [&](const import_result& done) { tell_imported(record_path, old_file, done); },
+        resume);
+    if (!imported.ok) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
+        return 1;
+    }
     return 0;
+}
+
+// A history that is none, or a record file under another name, is refused
+// before anything is asked.
+bool history_fits(const options& chosen, const std::vector<std::string>& record_files)
+{
+    if (chosen.history_file.empty())
+        return true;
+    const std::string why = history_refusal(chosen.history_file, record_files);
+    if (why.empty())
+        return true;
+    std::fprintf(stderr, "sumdrill: %s: %s\n", visible(chosen.history_file).c_str(), why.c_str());
+    return false;
 }
 
 } // namespace
@@ -141,6 +160,8 @@ int main(int argc, char** argv)
         check_output_at_exit();
     const std::vector<std::string> record_files
         = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
+    if (!history_fits(chosen, record_files))
+        return 1;
     const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
                                || chosen.what == command::report_html;
     if (writes_output && started_without_output()) {
@@ -164,7 +185,7 @@ int main(int argc, char** argv)
         return print_report(report_format::html, record_files, report_columns(), chosen.history_files,
                             chosen.roster_file);
     case command::import_records:
-        return import_command(record_files.front(), chosen.old_file);
+        return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:
         return practice(chosen.history_file, chosen.fluent_seconds);
     case command::progress:

@@ -45,6 +45,16 @@ int fluent_seconds_of(std::string_view value)
 
 constexpr std::string_view report_formats[] = {"text", "html"};
 
+// The commands that write or read the history, and those that end the
+// reading of the options; given to any other it would be ignored without a
+// word.
+bool uses_history(command what)
+{
+    return what == command::menu || what == command::practice || what == command::progress
+           || what == command::report_text || what == command::report_html || what == command::help
+           || what == command::version;
+}
+
 // The teachers' outputs take several record files, one class each.
 constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
 // A report takes a history for each of them.
@@ -66,6 +76,8 @@ constexpr known_option known_options[] = {
          set_command(chosen, command::import_records);
          chosen.old_file = value;
      }},
+    {'\0', argument::none, "resume", "", "with --import: finish one cut short, OLDFILE changed",
+     [](options& chosen, std::string_view) { chosen.resume = true; }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
      [](options& chosen, std::string_view value) {
          if (chosen.history_file.empty())
@@ -232,27 +244,32 @@ public:
     std::string finish() const
     {
         for (const auto& [entry, shown] : repeated_)
-            if (!ends_parsing(chosen) && std::ranges::find(entry->repeats_for, chosen.what) == entry->repeats_for.end())
+            if (!ends_parsing(chosen_) && std::ranges::find(entry->repeats_for, chosen_.what) == entry->repeats_for.end())
                 return "option '" + shown + "' is given more than once";
-        const std::size_t files = std::max<std::size_t>(chosen.record_files.size(), 1);
-        if (chosen.history_files.size() > 1 && chosen.history_files.size() != files)
-            return "option '--history' is given " + std::to_string(chosen.history_files.size()) + " times for "
+        const std::size_t files = std::max<std::size_t>(chosen_.record_files.size(), 1);
+        if (chosen_.history_files.size() > 1 && chosen_.history_files.size() != files)
+            return "option '--history' is given " + std::to_string(chosen_.history_files.size()) + " times for "
                    + std::to_string(files) + (files == 1 ? " record file" : " record files")
                    + ": give it once, or once for each '-f'";
-        if (!chosen.roster_file.empty() && chosen.what != command::report_text && chosen.what != command::report_html
-            && !ends_parsing(chosen))
+        if (!chosen_.roster_file.empty() && chosen_.what != command::report_text && chosen_.what != command::report_html
+            && !ends_parsing(chosen_))
             return "option '--roster' needs '--report'";
-        if (chosen.fluent_seconds == 0)
-            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen.fluent_seconds_given
+        if (chosen_.fluent_seconds == 0)
+            return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen_.fluent_seconds_given
                    + "'";
-        if (chosen.what == command::practice && chosen.history_file.empty())
+        if (chosen_.what == command::practice && chosen_.history_file.empty())
             return "option '--practice' needs '--history=HISTORY'";
-        if (chosen.what == command::progress && chosen.history_file.empty())
+        if (chosen_.what == command::progress && chosen_.history_file.empty())
             return "option '--progress' needs '--history=HISTORY'";
+        if (chosen_.resume && chosen_.what != command::import_records)
+            return "option '--resume' needs '--import=OLDFILE'";
+        if (!chosen_.history_file.empty() && !uses_history(chosen_.what))
+            return "option '--history' can't be used with '" + action_shown_ + "'";
         return {};
     }
 
-    options chosen;
+    const options& chosen() const { return chosen_; }
+    options take_chosen() { return std::move(chosen_); }
 
 private:
     // The second of two would silently win over the first; an option that
@@ -270,16 +287,17 @@ private:
 
     std::string apply(const option_word& read)
     {
-        const command before = chosen.what;
-        read.entry->apply(chosen, read.value);
+        const command before = chosen_.what;
+        read.entry->apply(chosen_, read.value);
         // Two actions in one run would leave one of them undone.
-        if (before != command::menu && chosen.what != before && !ends_parsing(chosen))
+        if (before != command::menu && chosen_.what != before && !ends_parsing(chosen_))
             return "option '" + read.shown + "' can't be used with '" + action_shown_ + "'";
-        if (chosen.what != before)
+        if (chosen_.what != before)
             action_shown_ = read.shown;
         return {};
     }
 
+    options chosen_;
     std::string action_shown_; // the option that chose the action, for messages
     bool given_[std::size(known_options)] = {};
     // The options given more than once, each as first written again.
@@ -293,11 +311,11 @@ parsed_options parse_options(std::span<char* const> arguments)
 {
     option_parser parser;
     parsed_options parsed;
-    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen) && parsed.error.empty(); ++i)
+    for (std::size_t i = 0; i < arguments.size() && !ends_parsing(parser.chosen()) && parsed.error.empty(); ++i)
         parsed.error = parser.take(arguments, i);
     if (parsed.error.empty())
         parsed.error = parser.finish();
-    parsed.chosen = std::move(parser.chosen);
+    parsed.chosen = parser.take_chosen();
     return parsed;
 }
 

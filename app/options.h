@@ -26,6 +26,7 @@ struct options {
     command what = command::menu;
     std::vector<std::string> record_files; // empty: the default; more than one only for the outputs
     std::string old_file;    // for import_records
+    bool resume = false;     // --resume: an import cut short goes on with OLDFILE changed since
     std::string history_file; // --history=FILE; empty: no history
     std::vector<std::string> history_files; // each --history, for a report of several files: one, or one per file
     std::string roster_file;  // --roster=FILE, for a report; empty: none

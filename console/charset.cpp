@@ -85,3 +85,44 @@ int bytes_to_come(text_encoding encoding, std::string_view start)
     }
     return 0;
 }
+
+std::size_t character_length(text_encoding encoding, std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first < 0x80)
+        return 1;
+    if (encoding == text_encoding::utf8) {
+        const std::size_t length = 1 + static_cast<std::size_t>(utf8_tail_length(first));
+        return length > 1 && length <= text.size() && is_utf8(text.substr(0, length)) ? length : 0;
+    }
+    if (encoding == text_encoding::gb18030 && starts_gb18030_four(text))
+        return 4;
+    const bool pair = text.size() >= 2 && gbk_lead(first) && gbk_trail(static_cast<unsigned char>(text[1]));
+    return pair ? 2 : 0;
+}
+
+namespace {
+
+bool is_utf8_tail(std::string_view bytes)
+{
+    for (const char byte : bytes)
+        if ((static_cast<unsigned char>(byte) & 0xc0) != 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string_view without_cut_end(text_encoding encoding, std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = character_length(encoding, text.substr(at));
+        if (length == 0 && text.size() - at < 4 && bytes_to_come(encoding, text.substr(at)) > 0
+            && (encoding != text_encoding::utf8 || is_utf8_tail(text.substr(at + 1))))
+            return text.substr(0, at);
+        at += length == 0 ? 1 : length;
+    }
+    return text;
+}

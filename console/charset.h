@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The byte rules of the encodings that the console's texts and the
@@ -46,3 +47,11 @@ bool starts_gb18030_four(std::string_view bytes);
 // `encoding`: 0 once it is whole, or when its first byte starts no
 // character of more than one byte.
 int bytes_to_come(text_encoding encoding, std::string_view start);
+
+// The length of the whole character that `text` starts with in
+// `encoding`, or 0 when its first byte starts none (or one cut short).
+std::size_t character_length(text_encoding encoding, std::string_view text);
+
+// The text without a character cut short at its end, as a word kept to a
+// number of bytes may have one.
+std::string_view without_cut_end(text_encoding encoding, std::string_view text);

@@ -15,23 +15,6 @@ void append_escaped(std::string& out, std::string_view bytes)
     }
 }
 
-// The length of the whole character that `rest` starts with, or 0 when its
-// first byte starts none.
-std::size_t character_length(std::string_view rest, text_encoding encoding)
-{
-    const auto first = static_cast<unsigned char>(rest[0]);
-    if (first < 0x80)
-        return 1;
-    if (encoding == text_encoding::utf8) {
-        const std::size_t length = 1 + static_cast<std::size_t>(utf8_tail_length(first));
-        return length > 1 && length <= rest.size() && is_utf8(rest.substr(0, length)) ? length : 0;
-    }
-    if (encoding == text_encoding::gb18030 && starts_gb18030_four(rest))
-        return 4;
-    const bool pair = rest.size() >= 2 && gbk_lead(first) && gbk_trail(static_cast<unsigned char>(rest[1]));
-    return pair ? 2 : 0;
-}
-
 bool is_control(std::string_view character, text_encoding encoding)
 {
     const auto first = static_cast<unsigned char>(character[0]);
@@ -49,7 +32,7 @@ std::string visible(std::string_view text, text_encoding encoding)
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = character_length(text.substr(at), encoding);
+        const std::size_t length = character_length(encoding, text.substr(at));
         const std::string_view character = text.substr(at, length == 0 ? 1 : length);
         if (length == 0 || is_control(character, encoding))
             append_escaped(out, character);

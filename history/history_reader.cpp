@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,18 +39,6 @@ const char* last_line_end(const char* start, const char* end)
         if (*--end == '\n')
             return end;
     return nullptr;
-}
-
-// Either header, as the program writes it or as a spreadsheet saves it
-// again: with a byte order mark, its names in quotes, LF alone.
-bool is_header(std::string_view line)
-{
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    std::string bare;
-    std::ranges::copy_if(line, std::back_inserter(bare), [](char c) { return c != '"'; });
-    bare += "\r\n";
-    return bare == history_header || bare == history_header_without_ids;
 }
 
 // How far the file holds whole appends: an append holds the file's lock
@@ -92,15 +82,12 @@ private:
 
 const char* block_source::past_header(const char* start, const char* end)
 {
-    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
     const auto* found = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
     if (!first_line_ || !found)
         return start;
     first_line_ = false;
-    std::string_view line(start, static_cast<std::size_t>(found - start));
-    if (line.starts_with(byte_order_mark))
-        line.remove_prefix(byte_order_mark.size());
-    return is_header(line) ? found + 1 : start;
+    const std::string_view line(start, static_cast<std::size_t>(found - start));
+    return is_history_header(line) ? found + 1 : start;
 }
 
 bool block_source::next(char* block, std::string_view& lines)
@@ -178,6 +165,46 @@ history_reading read_history(const std::string& path, const std::function<void(c
     reading.torn_tail = source.torn();
     reading.ok = true;
     return reading;
+}
+
+bool is_history_header(std::string_view line)
+{
+    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+    if (line.starts_with(byte_order_mark))
+        line.remove_prefix(byte_order_mark.size());
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    std::string bare;
+    std::ranges::copy_if(line, std::back_inserter(bare), [](char c) { return c != '"'; });
+    bare += "\r\n";
+    return bare == history_header || bare == history_header_without_ids;
+}
+
+std::string history_refusal(const std::string& path, const std::vector<std::string>& record_files)
+{
+    for (const std::string& records : record_files) {
+        std::error_code missing;
+        const bool same = std::filesystem::equivalent(path, records, missing)
+                          || std::filesystem::weakly_canonical(path, missing)
+                                 == std::filesystem::weakly_canonical(records, missing);
+        if (same)
+            return "is the record file " + visible(records) + ", not a history";
+    }
+    const int fd = open_checked_file(path, O_RDONLY);
+    if (fd < 0)
+        return {};
+    // Enough for the header in quotes, after a byte order mark.
+    constexpr std::size_t header_room = 512;
+    unsigned char start[header_room];
+    const ssize_t got = read_fully(fd, start, header_room);
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    const std::string_view first(reinterpret_cast<const char*>(start), static_cast<std::size_t>(got));
+    const std::size_t end = first.find('\n');
+    if (end == std::string_view::npos || !is_history_header(first.substr(0, end)))
+        return "not a history: its first line is no history header";
+    return {};
 }
 
 std::int64_t today_local_day()

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "history/history_time.h"
 
@@ -64,6 +65,16 @@ struct history_reading {
 // far as it held whole appends when the reading began.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
                              std::int64_t today);
+
+// True for the history's header line, in either form, also as a spreadsheet
+// saves it again: a byte order mark, its names in quotes, LF alone.
+bool is_history_header(std::string_view line);
+
+// Why `path` may not be used as the history, or nothing: a history is
+// empty, missing, or starts with its header, and is none of the record
+// files under any name. A file that can't be opened is left to the
+// history's readers and writers to say so.
+std::string history_refusal(const std::string& path, const std::vector<std::string>& record_files);
 
 // The local day of now.
 std::int64_t today_local_day();

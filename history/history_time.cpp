@@ -79,9 +79,10 @@ std::string local_timestamp(std::time_t when)
 
 std::optional<history_time> parse_timestamp(std::string_view text)
 {
-    // 2026-12-24T10:15:03+08:00
-    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
-        || text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':')
+    // 2026-12-24T10:15:03+08:00, or 2026-12-24T02:15:03Z for UTC
+    const bool utc = text.size() == 20 && text[19] == 'Z';
+    if ((text.size() != 25 && !utc) || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
+        || text[16] != ':' || (!utc && ((text[19] != '+' && text[19] != '-') || text[22] != ':')))
         return std::nullopt;
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
@@ -89,8 +90,8 @@ std::optional<history_time> parse_timestamp(std::string_view text)
     const int hour = digits(text, 11, 2);
     const int minute = digits(text, 14, 2);
     const int second = digits(text, 17, 2);
-    const int offset_hours = digits(text, 20, 2);
-    const int offset_minutes = digits(text, 23, 2);
+    const int offset_hours = utc ? 0 : digits(text, 20, 2);
+    const int offset_minutes = utc ? 0 : digits(text, 23, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
         || minute > 59 || second < 0 || second > 60 || offset_hours < 0 || offset_minutes < 0)
         return std::nullopt;

@@ -1,10 +1,13 @@
 #include "records/import.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -12,18 +15,16 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #endif
 
+#include "files/file_identity.h"
 #include "files/file_io.h"
 #include "records/import_note.h"
+#include "records/old_records.h"
 #include "records/record_file.h"
 #include "records/student.h"
 
 namespace {
-
-constexpr unsigned char carriage_return = 0x0d;
-constexpr unsigned char line_feed = 0x0a;
 
 class file_descriptor {
 public:
@@ -41,49 +42,26 @@ private:
     int fd_;
 };
 
-// What tells two names of one file apart from names of two files: the
-// volume, and the file on it.
-using file_identity = std::pair<unsigned long long, unsigned long long>;
-
-#ifdef _WIN32
-std::optional<file_identity> identity_of(int fd)
+// "1 record", "2 records".
+std::string counted(std::uint64_t count, const std::string& thing)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &info))
-        return std::nullopt;
-    return file_identity{info.dwVolumeSerialNumber,
-                         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-std::optional<file_identity> identity_of(const std::string& path)
+// A path as one word of a shell's command line: as it is when it holds only
+// characters no shell reads otherwise, else in single quotes.
+std::string shell_word(const std::string& path)
 {
-    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_BINARY));
-    if (fd.get() < 0)
-        return std::nullopt;
-    return identity_of(fd.get());
+    const bool plain = !path.empty() && std::ranges::all_of(path, [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("./_-+,:@%").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
-#else
-file_identity identity_of(const struct stat& status)
-{
-    return {static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
-}
-
-std::optional<file_identity> identity_of(int fd)
-{
-    struct stat status{};
-    if (fstat(fd, &status) != 0)
-        return std::nullopt;
-    return identity_of(status);
-}
-
-std::optional<file_identity> identity_of(const std::string& path)
-{
-    struct stat status{};
-    if (stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return identity_of(status);
-}
-#endif
 
 // Why the file at `path`, which could not be used as a file of records,
 // is not one: a folder or another kind of file, or else `error`.
@@ -94,79 +72,6 @@ std::string why_not_usable(const std::string& path, int error)
         return std::strerror(error);
     return S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file";
 }
-
-// Returns the reason why the record in the file's layout at `bytes` is not
-// one that the old program wrote, or nothing when it is one.
-std::optional<std::string> check_record(const unsigned char* bytes)
-{
-    const std::int32_t score = get_int32(bytes + offsetof(student, score));
-    if (score < 0 || score > 100)
-        return "has a score of " + std::to_string(score) + ", not 0 to 100";
-    if (!std::memchr(bytes + offsetof(student, text1), 0, sizeof student::text1))
-        return std::string("has no zero byte in its first word");
-    if (!std::memchr(bytes + offsetof(student, text2), 0, sizeof student::text2))
-        return std::string("has no zero byte in its second word");
-    return std::nullopt;
-}
-
-// The old file's records, read block by block from its start, the line end
-// translation undone, each checked as soon as it is whole.
-class old_records {
-public:
-    explicit old_records(int fd)
-        : fd_(fd), block_(std::make_unique_for_overwrite<unsigned char[]>(import_block_size))
-    {
-    }
-
-    // The next records, all checked; empty at the end of the file and on
-    // a failure, which error() then tells.
-    std::span<const unsigned char> next()
-    {
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(given_));
-        given_ = 0;
-        while (error_.empty() && !ended_ && bytes_.size() < record_size) {
-            const ssize_t got = read_fully(fd_, block_.get(), import_block_size);
-            if (got < 0) {
-                const int why = errno;
-                return fail(std::string("reading failed: ") + std::strerror(why));
-            }
-            ended_ = got == 0;
-            if (ended_)
-                undoer_.finish(bytes_);
-            else
-                undoer_.feed({block_.get(), static_cast<std::size_t>(got)}, bytes_);
-        }
-        const std::size_t whole = bytes_.size() - bytes_.size() % record_size;
-        for (std::size_t at = 0; error_.empty() && at < whole; at += record_size, ++checked_)
-            if (std::optional<std::string> why = check_record(bytes_.data() + at))
-                return fail("record " + std::to_string(checked_ + 1) + " " + *why);
-        if (ended_ && whole == 0 && !bytes_.empty())
-            return fail("record " + std::to_string(checked_ + 1) + " is cut short (" + std::to_string(bytes_.size())
-                        + " of " + std::to_string(record_size) + " bytes)");
-        given_ = whole;
-        return {bytes_.data(), whole};
-    }
-
-    // Why the old file is not one to import, as a phrase; empty when
-    // nothing failed.
-    const std::string& error() const { return error_; }
-
-private:
-    std::span<const unsigned char> fail(const std::string& why)
-    {
-        error_ = why;
-        return {};
-    }
-
-    int fd_;
-    std::unique_ptr<unsigned char[]> block_;
-    std::vector<unsigned char> bytes_; // undone, not yet given
-    std::size_t given_ = 0;
-    std::uint64_t checked_ = 0;
-    line_end_undoer undoer_;
-    bool ended_ = false;
-    std::string error_;
-};
 
 // Counts the old file's records, in their order, among the record file's
 // records from `start` on: those that an import cut short added, with
@@ -195,40 +100,6 @@ std::uint64_t records_already_there(const std::string& record_path, std::uint64_
 
 } // namespace
 
-void line_end_undoer::feed(std::span<const unsigned char> block, std::vector<unsigned char>& out)
-{
-    std::size_t at = 0;
-    if (held_cr_ && !block.empty()) {
-        held_cr_ = false;
-        if (block[0] == line_feed) {
-            out.push_back(line_feed);
-            at = 1;
-        } else {
-            out.push_back(carriage_return);
-        }
-    }
-    for (; at < block.size(); ++at) {
-        const unsigned char byte = block[at];
-        if (byte != carriage_return) {
-            out.push_back(byte);
-        } else if (at + 1 == block.size()) {
-            held_cr_ = true;
-        } else if (block[at + 1] == line_feed) {
-            out.push_back(line_feed);
-            ++at;
-        } else {
-            out.push_back(carriage_return);
-        }
-    }
-}
-
-void line_end_undoer::finish(std::vector<unsigned char>& out)
-{
-    if (held_cr_)
-        out.push_back(carriage_return);
-    held_cr_ = false;
-}
-
 namespace {
 
 // One import, step by step. Each step returns false once it has failed,
@@ -236,8 +107,8 @@ namespace {
 class importer {
 public:
     // Without O_NONBLOCK a FIFO would hold the open until a writer comes.
-    importer(const std::string& record_path, const std::string& old_path)
-        : old_path_(old_path), record_path_(record_path), appender_(record_path),
+    importer(const std::string& record_path, const std::string& old_path, bool resume)
+        : old_path_(old_path), record_path_(record_path), resume_(resume), appender_(record_path),
           old_(::open(old_path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NONBLOCK))
     {
     }
@@ -246,27 +117,29 @@ public:
     bool check_records();
     bool open_record_file();
     bool find_where_to_start();
-    bool add_records();
+    bool add_records(const import_told& tell);
 
-    import_result result;
+    import_result result() { return std::move(result_); }
 
 private:
     bool cant_import(const std::string& why)
     {
-        result.error = "can't import " + old_path_ + ": " + why;
+        result_.error = "can't import " + old_path_ + ": " + why;
         return false;
     }
 
     bool cant_add(const std::string& why)
     {
-        result.error = "can't add records to " + record_path_ + ": " + why;
+        result_.error = "can't add records to " + record_path_ + ": " + why;
         return false;
     }
 
     bool write_failed();
+    bool refuse_for_the_note();
 
     const std::string& old_path_;
     const std::string& record_path_;
+    bool resume_;
     record_appender appender_;
     file_descriptor old_;
     import_note note_;
@@ -274,6 +147,7 @@ private:
     std::optional<old_records> adding_;
     std::span<const unsigned char> records_; // the next to add
     std::uint64_t size_at_start_ = 0;
+    import_result result_;
 };
 
 bool importer::check_old_file()
@@ -323,31 +197,52 @@ bool importer::open_record_file()
     if (!appender_.lock())
         return cant_add("another program holds its lock; nothing was added");
     cut_short_ = read_import_note(record_path_);
-    if (cut_short_ && !same_records(*cut_short_, note_))
-        return cant_import("the import of " + cut_short_->old_path + " into " + record_path_
-                           + " was cut short; run it again first");
     if (lseek(old_.get(), 0, SEEK_SET) != 0)
         return cant_import(std::strerror(errno));
     adding_.emplace(old_.get());
+    if (cut_short_ && !same_records(*cut_short_, note_) && !resume_)
+        return refuse_for_the_note();
     return true;
+}
+
+// An import cut short, of other records, holds back every other: a file of
+// another name is another import, which would leave that one undone. The
+// same name is the old file changed since (the old program went on adding
+// to it): the records of it already there are found by their bytes, and
+// the user is told how to add the rest.
+bool importer::refuse_for_the_note()
+{
+    if (cut_short_->old_path != old_path_)
+        return cant_import("the import of " + cut_short_->old_path + " into " + record_path_
+                           + " was cut short; run it again first");
+    std::span<const unsigned char> rest;
+    const std::uint64_t there = records_already_there(record_path_, cut_short_->start, *adding_, rest);
+    return cant_import("it has changed since its import into " + record_path_ + " was cut short (it held "
+                       + counted(cut_short_->records, "record") + " then, " + std::to_string(note_.records)
+                       + " now); " + counted(there, "record") + " of it " + (there == 1 ? "is" : "are") + " in "
+                       + record_path_ + " already; to add the rest of it as it is now, each once, run: sumdrill --file="
+                       + shell_word(record_path_) + " --import=" + shell_word(old_path_) + " --resume");
 }
 
 bool importer::find_where_to_start()
 {
     if (cut_short_) {
         note_.start = cut_short_->start;
-        result.present = records_already_there(record_path_, note_.start, *adding_, records_);
+        result_.present = records_already_there(record_path_, note_.start, *adding_, records_);
         // A piece after its records is what the import left when it was
         // ended in a write: no other append leaves one there.
         if (const std::uint64_t size = appender_.size(); size > note_.start && size % record_size != 0)
             if (!appender_.cut_to(size - size % record_size))
                 return cant_add(std::strerror(errno));
+        // Resumed with the old file as it is now: the note says so from here.
+        if (result_.present != 0 && !same_records(*cut_short_, note_) && !write_import_note(record_path_, note_))
+            return cant_add("can't write " + import_note_path(record_path_) + "; nothing was added");
     } else {
         records_ = adding_->next();
     }
     // None there (the file emptied since, or a new import): the records
     // start at the end as it is now.
-    if (result.present == 0) {
+    if (result_.present == 0) {
         const std::uint64_t size = appender_.size();
         note_.start = size + (record_size - size % record_size) % record_size;
         if (note_.records != 0 && !write_import_note(record_path_, note_))
@@ -356,19 +251,27 @@ bool importer::find_where_to_start()
     return true;
 }
 
-bool importer::add_records()
+bool importer::add_records(const import_told& tell)
 {
     size_at_start_ = appender_.size();
     for (; !records_.empty(); records_ = adding_->next()) {
         if (!appender_.append_locked(records_))
             return write_failed();
-        result.added += records_.size() / record_size;
+        result_.added += records_.size() / record_size;
     }
     if (!adding_->error().empty())
         return cant_import(adding_->error() + " (it changed while it was imported)");
-    if (!appender_.close())
-        return write_failed();
-    result.ok = true;
+    // Told, then the note goes, and only then the lock: killed before the
+    // telling, the run again finds the records there; and no other import
+    // takes the lock to find the note of one that ended well.
+    result_.ok = true;
+    if (tell)
+        tell(result_);
+    remove_import_note(record_path_);
+    if (!appender_.close()) {
+        result_.ok = false;
+        return cant_add(std::string("closing it failed: ") + std::strerror(errno));
+    }
     return true;
 }
 
@@ -377,7 +280,7 @@ bool importer::add_records()
 bool importer::write_failed()
 {
     const std::uint64_t first_at = size_at_start_ + (record_size - size_at_start_ % record_size) % record_size;
-    const bool alone = appender_.size() == first_at + result.added * record_size;
+    const bool alone = appender_.size() == first_at + result_.added * record_size;
     if (alone && appender_.cut_to(size_at_start_) && !cut_short_) {
         remove_import_note(record_path_);
         return cant_add("writing failed; it holds just the records it had");
@@ -387,15 +290,11 @@ bool importer::write_failed()
 
 } // namespace
 
-import_result import_old_records(const std::string& record_path, const std::string& old_path)
+import_result import_old_records(const std::string& record_path, const std::string& old_path, const import_told& tell,
+                                 bool resume)
 {
-    importer import(record_path, old_path);
+    importer import(record_path, old_path, resume);
     (void)(import.check_old_file() && import.check_records() && import.open_record_file()
-           && import.find_where_to_start() && import.add_records());
-    return std::move(import.result);
-}
-
-void import_reported(const std::string& record_path)
-{
-    remove_import_note(record_path);
+           && import.find_where_to_start() && import.add_records(tell));
+    return import.result();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,8 +52,15 @@ struct import_result {
 // leaves the note, and the same import run again counts the records it
 // added before (`present`) and adds the rest, each record once. An import
 // of another file is refused until that one is run again.
-import_result import_old_records(const std::string& record_path, const std::string& old_path);
-
-// After a successful import, once its user has been told: the note goes.
-// Until then the same import run again adds nothing, and says so.
-void import_reported(const std::string& record_path);
+//
+// `tell` is called once every record is in, under the lock, before the
+// note goes: killed before it has told, the same import run again adds
+// nothing and says so. The note is gone before the lock is given back.
+//
+// The same old file changed since its import was cut short is refused, and
+// the refusal says how many of its records are there and the way out:
+// `resume` goes on with it as it is now, its records already there found
+// by their bytes.
+using import_told = std::function<void(const import_result&)>;
+import_result import_old_records(const std::string& record_path, const std::string& old_path,
+                                 const import_told& tell = {}, bool resume = false);

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "files/append_io.h"
+#include "records/import_note.h"
 #include "records/kept_records.h"
 
 namespace {
@@ -88,8 +90,26 @@ bool record_appender::lock()
     return lock_for_append(fd_);
 }
 
+// A piece after the records of an import cut short (its note says where
+// they start) is what the import left when it was ended in a write: padded,
+// it would be a record nobody wrote. It is the rerun's to cut back, as
+// it does, so the append cuts it back under the lock first; the records go
+// after the import's whole ones, where the rerun looks past them.
+bool record_appender::cut_back_an_imports_piece()
+{
+    const std::uint64_t size = file_size(fd_);
+    if (size % record_size == 0)
+        return true;
+    const std::optional<import_note> note = read_import_note(path_);
+    if (!note || size <= note->start)
+        return true;
+    return ::cut_to(fd_, size - size % record_size);
+}
+
 bool record_appender::append_locked(std::span<const unsigned char> records)
 {
+    if (!padded_ && !cut_back_an_imports_piece())
+        return false;
     const std::uint64_t before = file_size(fd_);
     // The padding must go in the same write as the records, so they are
     // copied after it; a file of whole records, the usual one, needs no copy.

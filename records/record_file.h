@@ -31,7 +31,8 @@ enum class append_result {
 // - Under the lock, a file that ends in a piece of a record gets zero
 //   bytes up to the next whole record first, in the same write, so that
 //   the new records stand in their places; no byte already in the file
-//   changes, and a short write is taken back.
+//   changes, and a short write is taken back. A piece that an import cut
+//   short left after its records is never padded: it is cut back.
 // - Without it, records go in only at the end of a file of whole records,
 //   in one write that no other append mixes with; where the file ends in
 //   a piece that stays, they are kept aside instead, as they are when a
@@ -74,6 +75,8 @@ public:
     bool close();
 
 private:
+    bool cut_back_an_imports_piece();
+
     std::string path_;
     int fd_ = -1;
     bool padded_ = false;

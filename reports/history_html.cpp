@@ -39,7 +39,8 @@ std::string table_start(language words, std::initializer_list<column> columns)
 {
     std::string head = "<table class=\"students\">\n<thead><tr>";
     for (const column& each : columns)
-        head += (each.figures ? "<th class=\"n\">" : "<th>") + heading_of(each.name, words) + "</th>";
+        head += (each.figures ? "<th scope=\"col\" class=\"n\">" : "<th scope=\"col\">") + heading_of(each.name, words)
+                + "</th>";
     return head + "</tr></thead>\n<tbody>\n";
 }
 

@@ -45,6 +45,8 @@ constexpr both labels[] = {
     {label::first_word, "first word", "姓名"},
     {label::second_word, "second word", "班级"},
     {label::below_pass, "* latest score below 60", "* 最近一次成绩低于60分"},
+    {label::mark_column, "Mark", "标记"},
+    {label::below_pass_words, "latest score below 60", "最近一次成绩低于60分"},
     {label::warnings, "Warnings", "注意"},
     {label::several_words, "Student number {} has more than one first word: {}", "学号 {} 有不止一个姓名：{}"},
     {label::word_one_test, "{} (1 test)", "{}（1 次测试）"},

@@ -46,6 +46,8 @@ enum class label {
     first_word,
     second_word,
     below_pass,
+    mark_column,      // the heading of the column of the mark, for a screen reader
+    below_pass_words, // the mark's words, for a screen reader
     warnings,
     several_words,
     word_one_test,

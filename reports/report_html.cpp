@@ -53,6 +53,7 @@ svg .bar { fill: #2f6fb0; }
 svg text { font-family: sans-serif; font-size: 12px; fill: #1a1a1a; }
 svg .axis { stroke: #666; stroke-width: 1; }
 svg .grid { stroke: #e4e4e4; stroke-width: 1; }
+.sr { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap; }
 @page { size: A4; margin: 15mm; }
 @media print {
   body { margin: 0; max-width: none; padding: 0; font-size: 9.5pt; }
@@ -65,9 +66,10 @@ svg .grid { stroke: #e4e4e4; stroke-width: 1; }
 </style>
 </head>
 <body>
+<main>
 )";
 
-constexpr std::string_view page_end = "</body>\n</html>\n";
+constexpr std::string_view page_end = "</main>\n</body>\n</html>\n";
 
 std::string cell(const std::string& text)
 {
@@ -99,7 +101,7 @@ void write_figures(std::string& page, const page_text& say, const class_results&
 {
     page += "<table class=\"figures\">\n";
     auto row = [&](label name, const std::string& value) {
-        page += "<tr><th>" + say(name) + "</th>" + cell(value) + "</tr>\n";
+        page += "<tr><th scope=\"row\">" + say(name) + "</th>" + cell(value) + "</tr>\n";
     };
     row(label::tests, std::to_string(results.tests));
     row(label::students, std::to_string(results.students.size()));
@@ -121,7 +123,8 @@ void write_ranks(std::string& page, const page_text& say, const class_results& r
     const auto counts = ranks_of(results);
     page += "<h2>" + say(label::ranks) + "</h2>\n<table class=\"ranks\">\n";
     for (std::size_t i = 0; i < counts.size(); ++i)
-        page += "<tr><th>" + std::string(ranks[i].word) + "</th>" + cell(std::to_string(counts[i])) + "</tr>\n";
+        page += "<tr><th scope=\"row\">" + std::string(ranks[i].word) + "</th>" + cell(std::to_string(counts[i]))
+                + "</tr>\n";
     page += "</table>\n";
 }
 
@@ -134,6 +137,12 @@ constexpr int plot_bottom = 220;
 constexpr int slot = (chart_width - 2 * plot_left) / band_count;
 constexpr int bar_width = slot * 3 / 4;
 
+std::string band_name(const band& each)
+{
+    return each.from == each.to ? std::to_string(each.from)
+                                : std::to_string(each.from) + "&ndash;" + std::to_string(each.to);
+}
+
 void write_chart(std::string& page, const page_text& say, const class_results& results)
 {
     const auto bands = bands_of(results);
@@ -144,10 +153,14 @@ void write_chart(std::string& page, const page_text& say, const class_results& r
     page += "<h2>" + say(label::scores) + "</h2>\n";
     page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
             + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"" + say(label::chart_title) + "\">\n";
+    // The bars' figures in words, for whoever can't see them.
+    page += "<desc>";
+    for (int i = 0; i < band_count; ++i)
+        page += (i == 0 ? "" : "; ") + band_name(bands[i]) + ": " + std::to_string(bands[i].tests);
+    page += "</desc>\n";
     for (int i = 0; i < band_count; ++i) {
         const band& each = bands[i];
-        const std::string name = each.from == each.to ? std::to_string(each.from)
-                                                      : std::to_string(each.from) + "&ndash;" + std::to_string(each.to);
+        const std::string name = band_name(each);
         const auto height = static_cast<int>(each.tests * (plot_bottom - plot_top) / most);
         const int x = plot_left + i * slot + (slot - bar_width) / 2;
         const int middle = x + bar_width / 2;
@@ -176,11 +189,14 @@ void write_part(std::string& page, const page_text& say, const class_results& re
 }
 
 // Appends a student's row of the table to `page`.
-void append_student(std::string& page, const student_row& row)
+// The mark is a sign for the eye; a screen reader gets its words instead.
+void append_student(std::string& page, const student_row& row, const std::string& below_words)
 {
     const student_results& student = *row.student;
     const bool below = student.latest < pass_mark;
-    page += std::string("<tr>") + (below ? "<td class=\"mark\">*</td>" : "<td class=\"mark\"></td>");
+    page += std::string("<tr>")
+            + (below ? "<td class=\"mark\"><span role=\"img\" aria-label=\"" + below_words + "\">*</span></td>"
+                     : "<td class=\"mark\"></td>");
     if (row.file)
         page += word_cell(shown_word(*row.file));
     page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
@@ -192,22 +208,23 @@ void append_student(std::string& page, const student_row& row)
 
 void write_students(std::string& page, const page_text& say, const report_data& report)
 {
-    page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr><th></th>";
+    page += "<h2>" + say(label::students_heading) + "</h2>\n<table class=\"students\">\n<thead><tr>"
+            "<th scope=\"col\"><span class=\"sr\">" + say(label::mark_column) + "</span></th>";
     if (several_files(report))
-        page += "<th>" + say.heading(label::file) + "</th>";
+        page += "<th scope=\"col\">" + say.heading(label::file) + "</th>";
     for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean})
-        page += "<th class=\"n\">" + say.heading(name) + "</th>";
-    page += "<th>" + say.heading(label::rank) + "</th><th>" + say.heading(label::first_word) + "</th><th>"
-            + say.heading(label::second_word) + "</th></tr></thead>\n<tbody>\n";
+        page += "<th scope=\"col\" class=\"n\">" + say.heading(name) + "</th>";
+    page += "<th scope=\"col\">" + say.heading(label::rank) + "</th><th scope=\"col\">" + say.heading(label::first_word)
+            + "</th><th scope=\"col\">" + say.heading(label::second_word) + "</th></tr></thead>\n<tbody>\n";
     const std::vector<student_row> students = student_rows_of(report);
     // The rows are written as they are made, after what came before.
     std::fputs(page.c_str(), stdout);
     page.clear();
     write_rows_in_order(
         students.size(),
-        [&students](std::size_t from, std::size_t to, std::string& text) {
+        [&students, below_words = say(label::below_pass_words)](std::size_t from, std::size_t to, std::string& text) {
             for (std::size_t i = from; i < to; ++i)
-                append_student(text, students[i]);
+                append_student(text, students[i], below_words);
         },
         [](const std::string& text) { std::fputs(text.c_str(), stdout); });
     const bool any_below = std::ranges::any_of(students, [](const student_row& row) {

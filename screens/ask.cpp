@@ -6,6 +6,8 @@
 #include <string>
 
 #include "quiz/question.h"
+#include "console/charset.h"
+#include "console/encoding.h"
 #include "console/input.h"
 #include "console/terminal.h"
 
@@ -23,7 +25,8 @@ answer_try read_try()
     number_read answer = read_answer_or_leave(taken);
     if (answer.status == read_status::ok)
         return {answer.value, {}};
-    return {std::nullopt, taken};
+    // Kept to a number of bytes, the word may end in a piece of a character.
+    return {std::nullopt, std::string(without_cut_end(console_encoding(), taken))};
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)

@@ -172,6 +172,32 @@ TEST(history_file, rows_after_a_torn_line_start_on_a_new_line)
     }
 }
 
+// A try longer than the bytes kept of it ends in a piece of 王 there: the
+// row holds the whole characters before it, in UTF-8. Before the fix the
+// piece made the word no UTF-8, and the whole try was read as GB18030.
+TEST(history_file, keeps_a_long_try_to_whole_characters)
+{
+    scratch_dir folder;
+    program run(folder.path(), with_arguments({"--history=history.csv"}));
+    pupil pupil(run);
+    pupil.start_test();
+    constexpr reply long_word{[](int) { return std::string(98, 'a') + console("王王"); }, false};
+    pupil.answer({long_word, replies::right});
+    for (int i = 1; i < 10; ++i)
+        pupil.answer({replies::right});
+    pupil.see_total("SMART");
+    pupil.type("Li 4712 class3\n");
+    const exit_result exit = pupil.quit();
+    EXPECT_TRUE(exited_cleanly(exit)) << describe(exit) << run.errors();
+    const std::vector<std::string> rows = rows_after(folder.read("history.csv"), header.size());
+    ASSERT_EQ(rows.size(), 10u);
+    const question& q = pupil.asked().front();
+    const std::string answer = std::to_string(q.answer());
+    EXPECT_EQ(rows.front(), "4712,Li,class3,test,1," + std::to_string(q.first) + "," + q.sign + ","
+                                + std::to_string(q.second) + "," + answer + "," + std::string(98, 'a') + "," + answer
+                                + ",,7");
+}
+
 // A number that is none is not found, as in the search, and nothing is
 // written. A number is taken only alone on its line: 4711 is in the
 // history, but a line that holds more (a letter O for a zero) is no

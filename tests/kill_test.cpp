@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -132,12 +133,30 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
               << kept_in_flight << " with the record written, " << lost_in_flight << " before it\n";
 }
 
+// Whether a pupil takes a test between the kill and the run again.
+enum class between { nothing, a_test };
+
+// The records of `after` without `pupils` (each once, wherever it stands);
+// nothing when one is missing or the rest are no whole records.
+std::optional<std::vector<stored_record>> without(const std::string& after, const stored_record& pupils)
+{
+    std::optional<std::vector<stored_record>> records = parse_records(after);
+    if (!records)
+        return std::nullopt;
+    const auto found = std::ranges::find(*records, pupils);
+    if (found == records->end())
+        return std::nullopt;
+    records->erase(found);
+    return records;
+}
+
 // An import killed at any moment, then run again, as the manual advises:
 // it left 315 records and a piece of one, and the second run added those
-// 315 again.
-TEST(killed_at_random, import_run_again_adds_each_old_record_once)
+// 315 again. With a pupil's test between, the test padded the piece into a
+// record that nobody wrote; now it cuts it back, and its record stands
+// among the import's.
+void kill_an_import_and_run_it_again(between meanwhile)
 {
-    SKIP_UNLESS_NATIVE_PROGRAM(); // kills at moments of the native program's own pace
     const std::uint32_t used_seed = seed();
     SCOPED_TRACE("seed " + std::to_string(used_seed) + " (SUMDRILL_KILL_SEED)");
     std::mt19937 random(used_seed);
@@ -149,7 +168,11 @@ TEST(killed_at_random, import_run_again_adds_each_old_record_once)
     for (int i = 0; i < old_count; ++i)
         old_records.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
     const std::string old_bytes = file_of(old_records);
-    const std::string earlier = file_of({{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}});
+    const std::vector<stored_record> earlier_records = {{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}};
+    const std::string earlier = file_of(earlier_records);
+    std::vector<stored_record> every = earlier_records;
+    every.insert(every.end(), old_records.begin(), old_records.end());
+    const stored_record pupils = {"Li", 300, 100, "Wei"};
 
     launch_options importing;
     importing.arguments = {"--import=../old.txt"};
@@ -166,6 +189,7 @@ TEST(killed_at_random, import_run_again_adds_each_old_record_once)
     constexpr int kills = 16;
     int in_the_write = 0;
     int before_the_write = 0;
+    int pieces = 0;
     for (int run = 0; run < kills; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         fs::remove_all(folder);
@@ -185,8 +209,19 @@ TEST(killed_at_random, import_run_again_adds_each_old_record_once)
         const bool partly = left > earlier.size() && left < earlier.size() + old_bytes.size();
         in_the_write += partly;
         before_the_write += left == earlier.size();
+        pieces += left % record_length != 0;
+        if (meanwhile == between::a_test) {
+            program run(folder);
+            pupil p(run);
+            p.take_test("1111111111", "SMART", "Li 300 Wei\n");
+            ASSERT_TRUE(exited_cleanly(p.quit()));
+            ASSERT_EQ(run.output(), p.expected());
+        }
         if (told) {
-            EXPECT_TRUE(top.read("class/date.txt") == earlier + old_bytes);
+            if (meanwhile == between::nothing)
+                EXPECT_TRUE(top.read("class/date.txt") == earlier + old_bytes);
+            else
+                EXPECT_EQ(without(top.read("class/date.txt"), pupils), every);
             continue;
         }
 
@@ -203,16 +238,35 @@ TEST(killed_at_random, import_run_again_adds_each_old_record_once)
         if (left >= earlier.size() + record_length) {
             EXPECT_GT(present, 0u) << again.out;
         }
-        // Every old record once, in its order, after the records before.
+        // Every old record once, in its order, after the records before;
+        // the pupil's among them, and no record that nobody wrote.
         const std::string after = top.read("class/date.txt");
-        ASSERT_EQ(after.size(), earlier.size() + old_bytes.size()) << "records missing or twice";
-        EXPECT_TRUE(after == earlier + old_bytes) << "the records are not the old file's, each once";
+        if (meanwhile == between::nothing) {
+            ASSERT_EQ(after.size(), earlier.size() + old_bytes.size()) << "records missing or twice";
+            EXPECT_TRUE(after == earlier + old_bytes) << "the records are not the old file's, each once";
+        } else {
+            ASSERT_EQ(after.size(), earlier.size() + old_bytes.size() + record_length)
+                << "records missing, twice, or one nobody wrote";
+            EXPECT_EQ(without(after, pupils), every) << "the records are not the old file's, each once";
+        }
         EXPECT_FALSE(fs::exists(folder / "date.txt.importing"));
     }
     EXPECT_GT(in_the_write, 0) << "no kill fell in the write";
     std::cout << kills << " imports of " << old_count << " records killed (seed " << used_seed << ", a whole import "
               << whole_import.count() / 1000 << " ms): " << in_the_write << " in the write, " << before_the_write
-              << " before it\n";
+              << " before it, " << pieces << " leaving a piece\n";
+}
+
+TEST(killed_at_random, import_run_again_adds_each_old_record_once)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // kills at moments of the native program's own pace
+    kill_an_import_and_run_it_again(between::nothing);
+}
+
+TEST(killed_at_random, import_run_again_after_a_test_adds_each_old_record_once_and_no_other)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM();
+    kill_an_import_and_run_it_again(between::a_test);
 }
 
 } // namespace

@@ -74,7 +74,6 @@ TEST(named_record_file, an_import_cut_short_holds_back_only_its_own_file)
     EXPECT_TRUE(into_b.ok) << into_b.error;
     EXPECT_EQ(into_b.added, old_records.size());
     EXPECT_EQ(parse_records(folder.read("b.dat")), old_records);
-    import_reported(b);
     EXPECT_FALSE(std::filesystem::exists(import_note_path(b)));
 
     const import_result into_a = import_old_records(a, (folder / "old.txt").string());

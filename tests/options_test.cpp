@@ -33,6 +33,7 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "                        (FORMAT with '=' only: --report=FORMAT)\n"
                           "      --import=OLDFILE, --import OLDFILE\n"
                           "                        import the records of the old program's OLDFILE\n"
+                          "      --resume          with --import: finish one cut short, OLDFILE changed\n"
                           "      --history=HISTORY, --history HISTORY\n"
                           "                        keep each test's questions and tries in HISTORY (CSV)\n"
                           "      --roster=ROSTER, --roster ROSTER\n"
@@ -78,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"help_then_bogus", {"--help", "--bogus"}, 0, usage, ""},
                     command_line{"version", {"--version"}, 0, "sumdrill 1.2.0\n", ""},
                     command_line{"version_short", {"-V"}, 0, "sumdrill 1.2.0\n", ""},
+                    // What ends the reading of the options ends it before a bogus one;
+                    // a short option that takes no argument takes nothing joined on.
+                    command_line{"version_then_bogus", {"--version", "--bogus"}, 0, "sumdrill 1.2.0\n", ""},
+                    command_line{"help_with_a_letter_joined", {"-hx"}, 1, "", "sumdrill: unknown option '-hx'\n" + usage},
                     // Through a pipe there is no terminal to give colours to.
                     command_line{"reset_colors_through_a_pipe", {"--reset-colors"}, 0, "", ""},
                     command_line{"bogus_long", {"--bogus"}, 1, "", "sumdrill: unknown option '--bogus'\n" + usage},
@@ -100,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "sumdrill: option '--import' can't be used with '--export'\n" + usage},
                     command_line{"practice_without_a_history", {"--practice"}, 1, "",
                                  "sumdrill: option '--practice' needs '--history=HISTORY'\n" + usage},
+                    command_line{"resume_without_an_import", {"--resume"}, 1, "",
+                                 "sumdrill: option '--resume' needs '--import=OLDFILE'\n" + usage},
+                    command_line{"resume_with_the_export", {"--export", "--resume"}, 1, "",
+                                 "sumdrill: option '--resume' needs '--import=OLDFILE'\n" + usage},
                     command_line{"history_without_its_file", {"--practice", "--history"}, 1, "",
                                  "sumdrill: option '--history' needs an argument\n" + usage},
                     command_line{"history_with_an_empty_name", {"--history=", "--practice"}, 1, "",
@@ -144,7 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"roster_with_the_export", {"--export", "--roster=class.csv"}, 1, "",
                                  "sumdrill: option '--roster' needs '--report'\n" + usage},
                     command_line{"roster_twice", {"--report", "--roster=a.csv", "--roster=b.csv"}, 1, "",
-                                 "sumdrill: option '--roster' is given more than once\n" + usage}),
+                                 "sumdrill: option '--roster' is given more than once\n" + usage},
+                    // Given where it is not used, it would be ignored without a word.
+                    command_line{"history_with_the_export", {"--export", "--history=h.csv"}, 1, "",
+                                 "sumdrill: option '--history' can't be used with '--export'\n" + usage},
+                    command_line{"history_before_the_import", {"--history=h.csv", "--import=old.txt"}, 1, "",
+                                 "sumdrill: option '--history' can't be used with '--import'\n" + usage},
+                    command_line{"history_with_reset_colors", {"--reset-colors", "--history", "h.csv"}, 1, "",
+                                 "sumdrill: option '--history' can't be used with '--reset-colors'\n" + usage}),
     case_name);
 
 // The forms each option is listed with: those of the usage, from each line

@@ -277,7 +277,7 @@ TEST_F(reports, page_of_many_students_has_every_row_in_order)
     folder.write("class.dat", file_of(records));
     const std::string html = output_of({"-f", "class.dat", "--report=html"});
     ASSERT_GT(html.size(), 3u << 16);
-    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</body>\n</html>\n"))
+    EXPECT_TRUE(html.ends_with("</table>\n<p class=\"note\">* latest score below 60</p>\n</main>\n</body>\n</html>\n"))
         << html.substr(html.size() - 200);
     const parsed_page page(html);
     ASSERT_TRUE(page.ok());

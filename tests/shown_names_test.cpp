@@ -20,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::test_cases::PrintTo;
 
+const std::string history_header = "finished,number,first_word,second_word,kind,question,first,operation,second,"
+                                   "answer,try1,try2,try3,points,seconds,test\r\n";
 const std::string hostile = "\x1b]0;owned\x07\x1b[2J";
 const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J";
 
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         shown_case{"a_torn_history",
                    {"--report", "--history=h" + hostile + ".csv"},
                    {{"date.txt", ""},
-                    {"h" + hostile + ".csv", "2026-12-24T09:00:00+08:00,4713,x,y,test,1,8,+,3,11,1"}},
+                    {"h" + hostile + ".csv", history_header + "2026-12-24T09:00:00+08:00,4713,x,y,test,1,8,+,3,11,1"}},
                    0,
                    "sumdrill: h" + shown + ".csv: the last line has no line end and was left out\n",
                    "History file: h" + shown + ".csv"},

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/charset.h"
 #include "console/visible.h"
 
 namespace {
@@ -42,6 +43,33 @@ TEST(visible, shows_the_bytes_that_could_act_on_a_terminal_and_keeps_whole_chara
 TEST(visible, keeps_a_zero_byte_inside_the_text_visible)
 {
     EXPECT_EQ(visible(std::string("a\0b", 3), text_encoding::utf8), "a\\x00b");
+}
+
+// A word kept to a number of bytes loses a character cut short at its end
+// and nothing else.
+TEST(without_cut_end, drops_a_character_cut_short_at_the_end_only)
+{
+    struct {
+        const char* text;
+        text_encoding encoding;
+        const char* kept;
+    } cases[] = {
+        {"ab", text_encoding::utf8, "ab"},
+        {"a\xe7\x8e\x8b", text_encoding::utf8, "a\xe7\x8e\x8b"},
+        {"a\xe7\x8e", text_encoding::utf8, "a"},
+        {"a\xe7", text_encoding::utf8, "a"},
+        {"a\xf0\x9f\x98", text_encoding::utf8, "a"},
+        {"a\xe7" "b", text_encoding::utf8, "a\xe7" "b"}, // no piece of a character: a byte of neither
+        {"a\xcd\xf5", text_encoding::gbk, "a\xcd\xf5"},
+        {"a\xcd", text_encoding::gbk, "a"},
+        {"\xcd\xf5\xcd", text_encoding::gbk, "\xcd\xf5"},
+        {"\xcd\xcd", text_encoding::gbk, "\xcd\xcd"}, // 0xCD after a lead is its trail
+        {"a\x81\x30\x89", text_encoding::gb18030, "a"},
+        {"a\x81\x30", text_encoding::gb18030, "a"},
+        {"a\x81\x30\x89\x38", text_encoding::gb18030, "a\x81\x30\x89\x38"},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(without_cut_end(each.encoding, each.text), each.kept) << each.text;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //   layers_check SOURCE_DIR
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string table_name = "cmake/layers.txt";
+constexpr const char* table_name = "cmake/layers.txt";
 
 struct layer {
     std::string name;
@@ -56,15 +57,17 @@ std::vector<layer> read_table(std::istream& in, faults& found)
         std::string name;
         if (!(words >> name))
             continue;
-        if (name.size() < 2 || name.back() != ':' || find_layer(layers, name.substr(0, name.size() - 1))) {
-            found.push_back(table_name + ":" + std::to_string(number) + ": not a new layer and the layers it uses");
+        if (name.size() < 2 || name.back() != ':' || find_layer(layers, name.substr(0, name.size() - 1)) != nullptr) {
+            found.push_back(std::string(table_name).append(":").append(std::to_string(number)).append(
+                ": not a new layer and the layers it uses"));
             continue;
         }
         name.pop_back();
         layer one{name, {}};
         for (std::string used; words >> used; one.uses.push_back(used))
-            if (!find_layer(layers, used))
-                found.push_back(table_name + ": " + name + " may use " + used + ", which is not a layer before it");
+            if (find_layer(layers, used) == nullptr)
+                found.push_back(std::string(table_name).append(": ").append(name).append(" may use ").append(used).append(
+                    ", which is not a layer before it"));
         layers.push_back(one);
     }
     return layers;
@@ -109,12 +112,15 @@ void check_layer(const fs::path& root, const layer& own, const std::vector<layer
                 continue;
             if (std::ranges::find(own.uses, folder) != own.uses.end())
                 used.insert(folder);
-            else if (find_layer(layers, folder) || fs::is_directory(root / folder))
-                found.push_back(fs::relative(file, root).generic_string() + " includes " + name + ": " + may_use(own));
+            else if (find_layer(layers, folder) != nullptr || fs::is_directory(root / folder))
+                found.push_back(
+                    fs::relative(file, root).generic_string().append(" includes ").append(name).append(": ").append(
+                        may_use(own)));
         }
     for (const std::string& named : own.uses)
         if (!used.contains(named))
-            found.push_back(table_name + ": " + own.name + " may use " + named + ", and none of its files includes it");
+            found.push_back(std::string(table_name).append(": ").append(own.name).append(" may use ").append(named).append(
+                ", and none of its files includes it"));
 }
 
 faults check_tree(const fs::path& root)
@@ -128,7 +134,7 @@ faults check_tree(const fs::path& root)
         if (fs::is_directory(root / one.name))
             check_layer(root, one, layers, found);
         else
-            found.push_back(table_name + ": " + one.name + " is a layer without a folder");
+            found.push_back(std::string(table_name).append(": ").append(one.name).append(" is a layer without a folder"));
     }
     return found;
 }
@@ -141,8 +147,13 @@ int main(int argc, char** argv)
         std::cerr << "usage: layers_check SOURCE_DIR\n";
         return 2;
     }
-    const faults found = check_tree(argv[1]);
-    for (const std::string& fault : found)
-        std::cerr << fault << '\n';
-    return found.empty() ? 0 : 1;
+    try {
+        const faults found = check_tree(argv[1]);
+        for (const std::string& fault : found)
+            std::cerr << fault << '\n';
+        return found.empty() ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "layers_check: " << error.what() << '\n';
+        return 2;
+    }
 }

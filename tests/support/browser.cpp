@@ -50,10 +50,18 @@ namespace {
 bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
                  const std::string& out, const std::string& window, const std::string& page)
 {
+    return run_browser(browser, folder, std::vector<std::string>{what}, out, window, page);
+}
+
+bool run_browser(const std::string& browser, const scratch_dir& folder, const std::vector<std::string>& switches,
+                 const std::string& out, const std::string& window, const std::string& page)
+{
     std::vector<std::string> words = {browser, "--headless", "--disable-gpu", "--no-first-run",
                                       "--disable-background-networking", "--disable-component-update",
                                       "--disable-sync", "--user-data-dir=" + (folder / "profile").string(),
-                                      "--window-size=" + window, what, "file://" + (folder / page).string()};
+                                      "--window-size=" + window};
+    words.insert(words.end(), switches.begin(), switches.end());
+    words.push_back("file://" + (folder / page).string());
     if (geteuid() == 0)
         words.insert(words.begin() + 1, "--no-sandbox"); // its sandbox refuses to run as root
     std::vector<char*> argv;

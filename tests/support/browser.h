@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/scratch.h"
 
@@ -15,6 +16,10 @@ std::optional<std::string> find_browser();
 // output into `out` and its errors into the folder's browser.log, killing
 // it after a minute. Returns whether it ended well.
 bool run_browser(const std::string& browser, const scratch_dir& folder, const std::string& what,
+                 const std::string& out, const std::string& window = "1000,1400",
+                 const std::string& page = "report.html");
+// The same with several switches.
+bool run_browser(const std::string& browser, const scratch_dir& folder, const std::vector<std::string>& switches,
                  const std::string& out, const std::string& window = "1000,1400",
                  const std::string& page = "report.html");
 

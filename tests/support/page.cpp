@@ -65,9 +65,9 @@ std::vector<xmlNode*> parsed_page::children(xmlNode* node, const char* name)
     return found;
 }
 
-const std::set<std::string> page_elements = {"html", "head",  "meta",  "title", "style", "body", "h1",
-                                             "h2",   "p",     "ul",    "li",    "table", "thead", "tbody",
-                                             "tr",   "th",    "td",    "svg",   "rect",  "text",  "line"};
+const std::set<std::string> page_elements = {"html", "head", "meta",  "title", "style", "body", "main", "h1",
+                                             "h2",   "p",    "ul",    "li",    "table", "thead", "tbody", "tr",
+                                             "th",   "td",   "span",  "svg",   "desc",  "rect",  "text",  "line"};
 
 void expect_only_the_pages_own_markup(const parsed_page& page)
 {

@@ -1,0 +1,90 @@
+#include "records/old_records.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "files/file_io.h"
+#include "records/student.h"
+
+namespace {
+
+constexpr unsigned char carriage_return = 0x0d;
+constexpr unsigned char line_feed = 0x0a;
+
+// Returns the reason why the record in the file's layout at `bytes` is not
+// one that the old program wrote, or nothing when it is one.
+std::optional<std::string> check_record(const unsigned char* bytes)
+{
+    const std::int32_t score = get_int32(bytes + offsetof(student, score));
+    if (score < 0 || score > 100)
+        return "has a score of " + std::to_string(score) + ", not 0 to 100";
+    if (!std::memchr(bytes + offsetof(student, text1), 0, sizeof student::text1))
+        return std::string("has no zero byte in its first word");
+    if (!std::memchr(bytes + offsetof(student, text2), 0, sizeof student::text2))
+        return std::string("has no zero byte in its second word");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::span<const unsigned char> old_records::next()
+{
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(given_));
+    given_ = 0;
+    while (error_.empty() && !ended_ && bytes_.size() < record_size) {
+        const ssize_t got = read_fully(fd_, block_.get(), import_block_size);
+        if (got < 0) {
+            const int why = errno;
+            return fail(std::string("reading failed: ") + std::strerror(why));
+        }
+        ended_ = got == 0;
+        if (ended_)
+            undoer_.finish(bytes_);
+        else
+            undoer_.feed({block_.get(), static_cast<std::size_t>(got)}, bytes_);
+    }
+    const std::size_t whole = bytes_.size() - bytes_.size() % record_size;
+    for (std::size_t at = 0; error_.empty() && at < whole; at += record_size, ++checked_)
+        if (std::optional<std::string> why = check_record(bytes_.data() + at))
+            return fail("record " + std::to_string(checked_ + 1) + " " + *why);
+    if (ended_ && whole == 0 && !bytes_.empty())
+        return fail("record " + std::to_string(checked_ + 1) + " is cut short (" + std::to_string(bytes_.size())
+                    + " of " + std::to_string(record_size) + " bytes)");
+    given_ = whole;
+    return {bytes_.data(), whole};
+}
+
+void line_end_undoer::feed(std::span<const unsigned char> block, std::vector<unsigned char>& out)
+{
+    std::size_t at = 0;
+    if (held_cr_ && !block.empty()) {
+        held_cr_ = false;
+        if (block[0] == line_feed) {
+            out.push_back(line_feed);
+            at = 1;
+        } else {
+            out.push_back(carriage_return);
+        }
+    }
+    for (; at < block.size(); ++at) {
+        const unsigned char byte = block[at];
+        if (byte != carriage_return) {
+            out.push_back(byte);
+        } else if (at + 1 == block.size()) {
+            held_cr_ = true;
+        } else if (block[at + 1] == line_feed) {
+            out.push_back(line_feed);
+            ++at;
+        } else {
+            out.push_back(carriage_return);
+        }
+    }
+}
+
+void line_end_undoer::finish(std::vector<unsigned char>& out)
+{
+    if (held_cr_)
+        out.push_back(carriage_return);
+    held_cr_ = false;
+}
