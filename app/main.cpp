@@ -13,6 +13,7 @@
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
+#include "reports/workbook.h"
 #include "screens/search.h"
 #include "console/encoding.h"
 #include "console/input.h"
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
     case command::export_records:
-        return export_records(record_files);
+        return chosen.workbook ? export_workbook(record_files, chosen.history_file) : export_records(record_files);
     case command::report_text:
         return print_report(report_format::text, record_files, report_columns(), chosen.history_files,
                             chosen.roster_file);

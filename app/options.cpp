@@ -44,6 +44,7 @@ int fluent_seconds_of(std::string_view value)
 }
 
 constexpr std::string_view report_formats[] = {"text", "html"};
+constexpr std::string_view export_formats[] = {"csv", "xlsx"};
 
 // The commands that write or read the history, and those that end the
 // reading of the options; given to any other it would be ignored without a
@@ -64,8 +65,12 @@ constexpr command reports[] = {command::report_text, command::report_html};
 constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_files.emplace_back(value); }, {}, outputs},
-    {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
-     [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
+    {'\0', argument::optional, "export", "FORMAT", "write every record as csv (UTF-8) or an xlsx workbook, and exit",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, command::export_records);
+         chosen.workbook = value == "xlsx";
+     },
+     export_formats},
     {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
      [](options& chosen, std::string_view value) {
          set_command(chosen, value == "html" ? command::report_html : command::report_text);
@@ -263,7 +268,7 @@ public:
             return "option '--progress' needs '--history=HISTORY'";
         if (chosen_.resume && chosen_.what != command::import_records)
             return "option '--resume' needs '--import=OLDFILE'";
-        if (!chosen_.history_file.empty() && !uses_history(chosen_.what))
+        if (!chosen_.history_file.empty() && !uses_history(chosen_.what) && !chosen_.workbook)
             return "option '--history' can't be used with '" + action_shown_ + "'";
         return {};
     }

@@ -27,7 +27,9 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "options:\n"
                           "  -f FILE, --file=FILE, --file FILE\n"
                           "                        use FILE as the record file, in place of date.txt\n"
-                          "      --export          write every record as CSV (UTF-8) and exit\n"
+                          "      --export[=FORMAT]\n"
+                          "                        write every record as csv (UTF-8) or an xlsx workbook, and exit\n"
+                          "                        (FORMAT with '=' only: --export=FORMAT)\n"
                           "      --report[=FORMAT]\n"
                           "                        write the class report, as text or html, and exit\n"
                           "                        (FORMAT with '=' only: --report=FORMAT)\n"
@@ -148,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"history_twice_for_the_export", {"-f", "a", "-f", "b", "--export", "--history=a.csv",
                                                                   "--history=b.csv"},
                                  1, "", "sumdrill: option '--history' is given more than once\n" + usage},
+                    command_line{"export_in_an_unknown_format", {"--export=ods"}, 1, "",
+                                 "sumdrill: option '--export' takes csv or xlsx, not 'ods'\n" + usage},
                     command_line{"roster_without_a_report", {"--roster=class.csv"}, 1, "",
                                  "sumdrill: option '--roster' needs '--report'\n" + usage},
                     command_line{"roster_with_the_export", {"--export", "--roster=class.csv"}, 1, "",
