@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "screens/test.h"
 #include "screens/clear.h"
 #include "reports/export.h"
+#include "reports/files_read.h"
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
@@ -23,6 +25,7 @@
 #include "screens/progress.h"
 #include "history/history_file.h"
 #include "history/history_reader.h"
+#include "records/class_folder.h"
 #include "app/options.h"
 #include "app/standard_streams.h"
 #include "console/visible.h"
@@ -60,8 +63,18 @@ void keep_test(const finished_test& done, const std::string& history)
         std::exit(1);
 }
 
-int run_menu(const std::string& record_path, const std::string& history)
+// The menu's files: the record file and the history, or this computer's
+// in a class folder, with every computer's for the search.
+struct menu_files {
+    std::string records;
+    std::string history;
+    const class_files* folder = nullptr;
+};
+
+int run_menu(const menu_files& files)
 {
+    const std::string& record_path = files.records;
+    const std::string& history = files.history;
     int test_count = 0;
 
     menu();
@@ -75,10 +88,16 @@ int run_menu(const std::string& record_path, const std::string& history)
             ++test_count;
             break;
         case 3:
-            del(record_path);
+            if (files.folder)
+                clear_own_file(record_path);
+            else
+                del(record_path);
             break;
         case 4:
-            sda(record_path);
+            if (files.folder)
+                search_class_folder(files.folder->record_files);
+            else
+                sda(record_path);
             break;
         default:
             break;
@@ -117,8 +136,8 @@ int import_command(const std::string& record_path, const std::string& old_file, 
     const import_result imported = import_old_records(
         record_path, old_file, [&](const import_result& done) { tell_imported(record_path, old_file, done); },
         resume);
-    if (!imported.ok) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.error).c_str());
+    if (imported.failed) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(imported.failed.why()).c_str());
         return 1;
     }
     return 0;
@@ -135,6 +154,43 @@ bool history_fits(const options& chosen, const std::vector<std::string>& record_
         return true;
     std::fprintf(stderr, "sumdrill: %s: %s\n", visible(chosen.history_file).c_str(), why.c_str());
     return false;
+}
+
+// A run with --class=DIR: the same commands on the class folder's files.
+int run_in_class_folder(const options& chosen)
+{
+    const std::string& folder = chosen.class_folder;
+    if (const std::string refusal = class_folder_refusal(folder); !refusal.empty()) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(folder).c_str(), refusal.c_str());
+        return 1;
+    }
+    const own_files own = own_files_of(folder);
+    class_files all;
+    std::string why;
+    if (!list_class_folder(folder, all, why)) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(folder).c_str(), why.c_str());
+        return 1;
+    }
+    switch (chosen.what) {
+    case command::export_records:
+        return export_records(all.record_files);
+    case command::report_text:
+        return print_class_report(report_format::text, all, report_columns());
+    case command::report_html:
+        return print_class_report(report_format::html, all, report_columns());
+    case command::import_records:
+        return import_command(own.records, chosen.old_file, chosen.resume);
+    case command::practice:
+        return practice(own.history, chosen.fluent_seconds, all.histories, folder);
+    case command::progress:
+        return progress(folder, chosen.fluent_seconds, all.histories);
+    default:
+        break;
+    }
+    // The search looks through this computer's file too, made or not.
+    if (std::ranges::find(all.record_files, own.records) == all.record_files.end())
+        all.record_files.push_back(own.records);
+    return run_menu({own.records, own.history, &all});
 }
 
 } // namespace
@@ -170,6 +226,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
+        && chosen.what != command::reset_colours)
+        return run_in_class_folder(chosen);
+
     switch (chosen.what) {
     case command::help:
         print_usage(stdout);
@@ -178,13 +238,14 @@ int main(int argc, char** argv)
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
     case command::export_records:
-        return chosen.workbook ? export_workbook(record_files, chosen.history_file) : export_records(record_files);
+        return chosen.workbook ? export_workbook(record_files_to_read(record_files), chosen.history_file)
+                               : export_records(record_files_to_read(record_files));
     case command::report_text:
-        return print_report(report_format::text, record_files, report_columns(), chosen.history_files,
-                            chosen.roster_file);
+        return print_report(report_format::text, record_files_to_read(record_files), report_columns(),
+                            chosen.history_files, chosen.roster_file);
     case command::report_html:
-        return print_report(report_format::html, record_files, report_columns(), chosen.history_files,
-                            chosen.roster_file);
+        return print_report(report_format::html, record_files_to_read(record_files), report_columns(),
+                            chosen.history_files, chosen.roster_file);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:
@@ -197,5 +258,5 @@ int main(int argc, char** argv)
     case command::menu:
         break;
     }
-    return run_menu(record_files.front(), chosen.history_file);
+    return run_menu({record_files.front(), chosen.history_file, nullptr});
 }

@@ -92,6 +92,8 @@ constexpr known_option known_options[] = {
      {}, reports},
     {'\0', argument::required, "roster", "ROSTER", "with --report: the class list (CSV: number,name[,class])",
      [](options& chosen, std::string_view value) { chosen.roster_file = value; }},
+    {'\0', argument::required, "class", "DIR", "use the class folder DIR, shared by many computers",
+     [](options& chosen, std::string_view value) { chosen.class_folder = value; }},
     {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
      [](options& chosen, std::string_view) { set_command(chosen, command::practice); }},
     {'\0', argument::none, "progress", "", "show a pupil what they know, as the --history file says",
@@ -262,9 +264,14 @@ public:
         if (chosen_.fluent_seconds == 0)
             return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen_.fluent_seconds_given
                    + "'";
-        if (chosen_.what == command::practice && chosen_.history_file.empty())
+        // A class folder names this computer's files itself.
+        if (!chosen_.class_folder.empty() && !chosen_.record_files.empty())
+            return "option '--class' can't be used with '--file'";
+        if (!chosen_.class_folder.empty() && !chosen_.history_file.empty())
+            return "option '--class' can't be used with '--history'";
+        if (chosen_.what == command::practice && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--practice' needs '--history=HISTORY'";
-        if (chosen_.what == command::progress && chosen_.history_file.empty())
+        if (chosen_.what == command::progress && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--progress' needs '--history=HISTORY'";
         if (chosen_.resume && chosen_.what != command::import_records)
             return "option '--resume' needs '--import=OLDFILE'";

@@ -31,6 +31,7 @@ struct options {
     std::vector<std::string> history_files; // each --history, for a report of several files: one, or one per file
     std::string roster_file;  // --roster=FILE, for a report; empty: none
     bool workbook = false;    // --export=xlsx
+    std::string class_folder; // --class=DIR; empty: none
     int fluent_seconds = default_fluent_seconds; // --fluent-seconds=N; 0 when N was refused
     std::string fluent_seconds_given;
     bool plain = false;       // --plain: lines only, for a screen reader

@@ -3,18 +3,22 @@
 # reading the same file with cat, side by side in the same run, and
 # measures its peak memory.
 #
-#   bench/history.sh [-n repetitions] [-p program] [test count] [pupil count]
+#   bench/history.sh [-n repetitions] [-p program] [test count] [pupil count] [form]
 #
 # The defaults are 5 repetitions of build/sumdrill over 1,000,000 tests of
 # 1,000 pupils over a year: 10,000,000 rows (about 800 MB in the
-# temporary folder while it runs). Needs GNU time (/usr/bin/time) and awk.
+# temporary folder while it runs), each with its test's id as the program
+# writes them; the form 1.2.0 makes them without ids, as that version
+# wrote them. Needs GNU time (/usr/bin/time) and awk.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 parse_options "$@"
 tests=${operands[0]:-1000000}
 pupils=${operands[1]:-1000}
+form=${operands[2]:-ids}
 require_positive "$tests" "$pupils" "$repetitions"
+[[ $form == ids || $form == 1.2.0 ]] || { echo "the form is ids or 1.2.0, not $form" >&2; exit 2; }
 check_tools
 
 ratio_target=10
@@ -22,17 +26,17 @@ memory_target_kb=16384
 
 enter_scratch_folder
 
-# The tests in the order they were taken, spread over the days of 2026,
+# The tests in the order they were taken, spread over the days of 2025,
 # each pupil in turn; each test's ten rows with points of every kind.
 make_history() {
-    awk -v tests="$tests" -v pupils="$pupils" 'BEGIN {
+    awk -v tests="$tests" -v pupils="$pupils" -v form="$form" 'BEGIN {
         split("31 28 31 30 31 30 31 31 30 31 30 31", month_days, " ")
         day = 0
         for (m = 1; m <= 12; m++)
             for (d = 1; d <= month_days[m]; d++)
-                date[day++] = sprintf("2026-%02d-%02d", m, d)
+                date[day++] = sprintf("2025-%02d-%02d", m, d)
         split("10 7 5 0", points_of, " ")
-        printf "finished,number,first_word,second_word,kind,question,first,operation,second,answer,try1,try2,try3,points,seconds\r\n"
+        printf "finished,number,first_word,second_word,kind,question,first,operation,second,answer,try1,try2,try3,points,seconds%s\r\n", form == "ids" ? ",test" : ""
         for (t = 0; t < tests; t++) {
             pupil = t % pupils
             second_of_year = int(t * (365 * 86400 / tests))
@@ -40,6 +44,7 @@ make_history() {
             in_day = second_of_year % 86400
             start = sprintf("%sT%02d:%02d:%02d+08:00,%d,pupil%d,class%d,test,", date[day], int(in_day / 3600),
                             int(in_day / 60) % 60, in_day % 60, 20260000 + pupil, pupil, pupil % 30)
+            id = form == "ids" ? sprintf(",%08x%024x", 1735689600 + second_of_year, t) : ""
             for (q = 1; q <= 10; q++) {
                 first = (t * 7 + q * 13) % 50
                 second = (t + q * 3) % (first + 1)
@@ -50,8 +55,8 @@ make_history() {
                 else if (p == 7) tries = (answer + 1) "," answer ","
                 else if (p == 5) tries = (answer + 1) ",x," answer
                 else tries = (answer + 1) "," (answer + 2) ",abc"
-                printf "%s%d,%d,%s,%d,%d,%s,%d,%d.%d\r\n", start, q, first, operation, second, answer, tries, p,
-                       (t + q) % 9, (t * q) % 10
+                printf "%s%d,%d,%s,%d,%d,%s,%d,%d.%d%s\r\n", start, q, first, operation, second, answer, tries, p,
+                       (t + q) % 9, (t * q) % 10, id
             }
         }
     }' >history.csv
@@ -78,7 +83,7 @@ cat_us=$(median <cat.times)
 us=$(median <report.times)
 peak_kb=$(peak_memory_kb "$program" --report --history=history.csv)
 judge "$us" "$cat_us" "$peak_kb"
-printf -- '--report --history tests=%d pupils=%d rows=%d bytes=%d runs=%d median=%.1fms cat_median=%.1fms ratio=%s peak_memory=%dKB%s\n' \
-    "$tests" "$pupils" "$rows" "$(stat -c %s history.csv)" "$repetitions" \
+printf -- '--report --history form=%s tests=%d pupils=%d rows=%d bytes=%d runs=%d median=%.1fms cat_median=%.1fms ratio=%s peak_memory=%dKB%s\n' \
+    "$form" "$tests" "$pupils" "$rows" "$(stat -c %s history.csv)" "$repetitions" \
     "$(ms "$us")" "$(ms "$cat_us")" "$ratio" "$peak_kb" "$verdict"
 say_if_missed

@@ -40,6 +40,7 @@ struct console_texts {
     const char* progress_new;
     const char* progress_next;
     const char* press_a_key; // the plain mode's line before a key wait
+    const char* cleared_own_file; // in a class folder, before the file's name
 };
 
 // The set of the encoding chosen at start (console_encoding()).

@@ -112,7 +112,7 @@ int open_or_create(const std::string& path, int flags)
 
 } // namespace
 
-int open_checked_file(const std::string& path, int flags, std::string* why)
+int open_checked_file(const std::string& path, int flags, failure* why)
 {
     int fd = -1;
     if (through_shared_link(path)) {
@@ -124,14 +124,14 @@ int open_checked_file(const std::string& path, int flags, std::string* why)
     }
     if (fd < 0) {
         if (why)
-            *why = std::strerror(errno);
+            *why = failure(std::strerror(errno));
         return -1;
     }
     struct stat status{};
     bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (!regular || !make_blocking(fd)) {
         if (why)
-            *why = regular ? std::strerror(errno) : "not a regular file";
+            *why = failure(regular ? std::strerror(errno) : "not a regular file");
         ::close(fd);
         return -1;
     }

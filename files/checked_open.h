@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "files/failure.h"
+
 // Opens `path`, which has to be a regular file: on a FIFO the open or the
 // first read would wait for ever, and a device holds no data. A link on
 // the way to it, in a shared folder (one a group or all may write, a
@@ -12,4 +14,4 @@
 // it creates in a folder that the group may write is made writable by
 // that group. Returns the descriptor, or -1, with the reason in `why`
 // when it is given.
-int open_checked_file(const std::string& path, int flags, std::string* why = nullptr);
+int open_checked_file(const std::string& path, int flags, failure* why = nullptr);

@@ -106,7 +106,7 @@ void check_reader(std::string_view file)
             CHECK(test.when.local_day <= today);
         },
         today);
-    CHECK(reading.ok);
+    CHECK(!reading.failed);
     const line_counts expected = count_lines(file);
     const std::uint64_t left_out = reading.broken_rows + reading.untimed_rows + reading.future_rows;
     CHECK(rows + left_out + reading.left_out == expected.lines);
@@ -116,7 +116,7 @@ void check_reader(std::string_view file)
 void check_report()
 {
     history_results results;
-    CHECK(gather_history(path, results, today).ok);
+    CHECK(!gather_history(path, results, today).failed);
     std::uint64_t by_pupil = 0;
     for (const pupil_progress& pupil : results.pupils) {
         CHECK(pupil.tests != 0 && pupil.best_score >= pupil.latest_score && pupil.best_score >= pupil.first_score);

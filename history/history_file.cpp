@@ -107,14 +107,12 @@ std::string history_rows(const history_entry& entry, std::time_t when, std::stri
     return rows;
 }
 
-bool append_history(const std::string& path, std::string_view rows, std::string& why)
+failure append_history(const std::string& path, std::string_view rows)
 {
     errno = 0;
     const int fd = open_for_append(path);
-    if (fd < 0) {
-        why = errno != 0 ? std::strerror(errno) : "it can't be opened";
-        return false;
-    }
+    if (fd < 0)
+        return failure(errno != 0 ? std::strerror(errno) : "it can't be opened");
     const bool locked = lock_for_append(fd);
     const std::uint64_t before = file_size(fd);
     std::string out;
@@ -128,24 +126,24 @@ bool append_history(const std::string& path, std::string_view rows, std::string&
     const ssize_t written =
         write_at_end(fd, reinterpret_cast<const unsigned char*>(out.data()), out.size(), landed_at);
     const bool whole = written == static_cast<ssize_t>(out.size());
+    failure failed;
     if (!whole)
-        why = written < 0 ? std::strerror(errno) : "the disk took only part of the rows";
+        failed = failure(written < 0 ? std::strerror(errno) : "the disk took only part of the rows");
     // Without the lock another program's rows may already stand after the
     // piece, and a cut back would take those too.
     if (!whole && locked)
         take_back(fd, landed_at, written);
-    if (::close(fd) != 0 && whole) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return whole;
+    if (::close(fd) != 0 && whole)
+        return failure(std::strerror(errno));
+    return failed;
 }
 
 bool keep_in_history(const std::string& path, const history_entry& entry)
 {
-    std::string why;
-    if (append_history(path, history_rows(entry, std::time(nullptr), new_test_id()), why))
+    const failure failed = append_history(path, history_rows(entry, std::time(nullptr), new_test_id()));
+    if (!failed)
         return true;
-    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", visible(path).c_str(), why.c_str());
+    std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", visible(path).c_str(),
+                 failed.why().c_str());
     return false;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/failure.h"
 #include "quiz/question_result.h"
 
 // The learning history: beside the record file, a CSV file (RFC 4180,
@@ -40,10 +41,10 @@ std::string history_rows(const history_entry& entry, std::time_t when, std::stri
 // Adds the rows at the end of the history file in one write, under the
 // file's own lock with the record file's bounded wait, creating the file
 // with its header when it is missing or empty. A file that ends in a piece
-// of a line gets a line end first, so that no row joins it. Returns false,
-// with the reason in `why`, when the rows could not be written whole; the
-// file then holds just what it had.
-bool append_history(const std::string& path, std::string_view rows, std::string& why);
+// of a line gets a line end first, so that no row joins it. Returns why
+// the rows could not be written whole, when they could not; the file then
+// holds just what it had.
+failure append_history(const std::string& path, std::string_view rows);
 
 // Writes the entry's rows, finished now. Returns false, after one line on
 // standard error, when they could not be written.

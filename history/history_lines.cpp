@@ -1,5 +1,6 @@
 #include "history/history_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/byte_scan.h"
@@ -50,7 +51,7 @@ bool tenths(std::string_view text, std::int64_t& value)
     int tenth = 0;
     if (point != std::string_view::npos) {
         const std::string_view decimals = text.substr(point + 1);
-        if (decimals.empty() || decimals.find_first_not_of("0123456789") != std::string_view::npos)
+        if (decimals.empty() || !std::ranges::all_of(decimals, [](char c) { return static_cast<unsigned char>(c - '0') < 10; }))
             return false;
         tenth = decimals.front() - '0';
     }
@@ -61,7 +62,12 @@ bool tenths(std::string_view text, std::int64_t& value)
 // A test's id as the program writes it: 16 to 64 hex digits.
 bool test_id(std::string_view text)
 {
-    return text.size() >= 16 && text.size() <= 64 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (text.size() < 16 || text.size() > 64)
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c - '0') >= 10 && static_cast<unsigned char>((c | 0x20) - 'a') >= 6)
+            return false;
+    return true;
 }
 
 bool within(std::int64_t value, std::int64_t low, std::int64_t high)

@@ -96,7 +96,7 @@ bool block_source::next(char* block, std::string_view& lines)
     const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(block_size - carried_.size(), left_));
     const ssize_t got = read_fully(fd_, reinterpret_cast<unsigned char*>(block) + carried_.size(), room);
     if (got < 0) {
-        reading_.failure = std::strerror(errno);
+        reading_.failed = failure(std::strerror(errno));
         failed_ = ended_ = true;
         return false;
     }
@@ -134,7 +134,7 @@ history_reading read_history(const std::string& path, const std::function<void(c
                              std::int64_t today)
 {
     history_reading reading;
-    const int fd = open_checked_file(path, O_RDONLY, &reading.failure);
+    const int fd = open_checked_file(path, O_RDONLY, &reading.failed);
     if (fd < 0) {
         reading.missing = errno == ENOENT;
         return reading;
@@ -163,7 +163,6 @@ history_reading read_history(const std::string& path, const std::function<void(c
         return reading;
     tests.finish();
     reading.torn_tail = source.torn();
-    reading.ok = true;
     return reading;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/failure.h"
 #include "history/history_time.h"
 
 // Reading the history file back, a whole test or practice at a time, in
@@ -47,9 +48,8 @@ struct history_test {
 };
 
 struct history_reading {
-    bool ok = false;
-    bool missing = false;            // not ok as there is no such file
-    std::string failure;             // when not ok: why the file could not be read
+    failure failed;                  // why the file could not be read, or nothing
+    bool missing = false;            // failed as there is no such file
     bool torn_tail = false;          // the file ends in a line without its line end, left out
     std::uint64_t left_out = 0;      // other lines that are no row, the header apart
     std::uint64_t broken_tests = 0;  // tests and practices with rows missing, doubled or not their own

@@ -69,11 +69,18 @@ void test_grouper::add_to_run(const history_row& row)
 
 void test_grouper::add_by_id(const history_row& row)
 {
+    // A test's rows are one write, and so most often next to each other.
+    if (last_ != nullptr && last_->id == row.test) {
+        last_->foreign = last_->foreign || !last_->owns(row);
+        last_->rows.push_back(row);
+        return;
+    }
     auto found = open_.find(row.test);
     if (found == open_.end()) {
         if (open_.size() == open_tests_at_most) {
             group* oldest = order_.front();
             order_.pop_front();
+            last_ = last_ == oldest ? nullptr : last_;
             judge(*oldest, true);
             auto node = open_.extract(oldest->id);
             spare_.push_back(std::move(node.mapped()));
@@ -83,9 +90,9 @@ void test_grouper::add_by_id(const history_row& row)
         order_.push_back(tests.get());
         found = open_.emplace(tests->id, std::move(tests)).first;
     }
-    group& tests = *found->second;
-    tests.foreign = tests.foreign || !tests.owns(row);
-    tests.rows.push_back(row);
+    last_ = found->second.get();
+    last_->foreign = last_->foreign || !last_->owns(row);
+    last_->rows.push_back(row);
 }
 
 std::unique_ptr<test_grouper::group> test_grouper::fresh()
@@ -136,4 +143,5 @@ void test_grouper::finish()
         judge(*tests, true);
     order_.clear();
     open_.clear();
+    last_ = nullptr;
 }

@@ -66,4 +66,5 @@ private:
     std::unordered_map<std::string, std::unique_ptr<group>, id_hash, std::equal_to<>> open_;
     std::deque<group*> order_; // the open tests, the one that started first first
     std::vector<std::unique_ptr<group>> spare_;
+    group* last_ = nullptr; // the open test the row before went to
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "history/history_folder.h"
 #include "history/history_time.h"
 #include "quiz/question_result.h"
 
@@ -119,6 +120,17 @@ pupil_mastery* mastery_model::find(std::int32_t number)
 {
     const auto place = places_.find(number);
     return place == places_.end() ? nullptr : &pupils_[place->second];
+}
+
+history_reading read_mastery(std::span<const std::string> paths, mastery_model& model)
+{
+    return read_histories(
+        paths,
+        [&model](const history_test& test) {
+            for (const history_row& row : test.rows)
+                model.add(row);
+        },
+        local_today());
 }
 
 history_reading read_mastery(const std::string& path, mastery_model& model)

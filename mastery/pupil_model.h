@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -86,6 +87,8 @@ private:
 // Builds the model of the history at `path`; the reading says whether it
 // could be read.
 history_reading read_mastery(const std::string& path, mastery_model& model);
+// The same of a class folder's histories, read as one (history_folder.h).
+history_reading read_mastery(std::span<const std::string> paths, mastery_model& model);
 
 // The local date now, in local days.
 std::int64_t local_today();

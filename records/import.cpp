@@ -124,13 +124,13 @@ public:
 private:
     bool cant_import(const std::string& why)
     {
-        result_.error = "can't import " + old_path_ + ": " + why;
+        result_.failed = failure("can't import " + old_path_ + ": " + why);
         return false;
     }
 
     bool cant_add(const std::string& why)
     {
-        result_.error = "can't add records to " + record_path_ + ": " + why;
+        result_.failed = failure("can't add records to " + record_path_ + ": " + why);
         return false;
     }
 
@@ -220,8 +220,8 @@ bool importer::refuse_for_the_note()
     return cant_import("it has changed since its import into " + record_path_ + " was cut short (it held "
                        + counted(cut_short_->records, "record") + " then, " + std::to_string(note_.records)
                        + " now); " + counted(there, "record") + " of it " + (there == 1 ? "is" : "are") + " in "
-                       + record_path_ + " already; to add the rest of it as it is now, each once, run: sumdrill --file="
-                       + shell_word(record_path_) + " --import=" + shell_word(old_path_) + " --resume");
+                       + record_path_ + " already; to add the rest of it as it is now, each once, run: "
+                       + import_command_line(record_path_, old_path_) + " --resume");
 }
 
 bool importer::find_where_to_start()
@@ -264,14 +264,11 @@ bool importer::add_records(const import_told& tell)
     // Told, then the note goes, and only then the lock: killed before the
     // telling, the run again finds the records there; and no other import
     // takes the lock to find the note of one that ended well.
-    result_.ok = true;
     if (tell)
         tell(result_);
     remove_import_note(record_path_);
-    if (!appender_.close()) {
-        result_.ok = false;
+    if (!appender_.close())
         return cant_add(std::string("closing it failed: ") + std::strerror(errno));
-    }
     return true;
 }
 
@@ -297,4 +294,9 @@ import_result import_old_records(const std::string& record_path, const std::stri
     (void)(import.check_old_file() && import.check_records() && import.open_record_file()
            && import.find_where_to_start() && import.add_records(tell));
     return import.result();
+}
+
+std::string import_command_line(const std::string& record_path, const std::string& old_path)
+{
+    return "sumdrill --file=" + shell_word(record_path) + " --import=" + shell_word(old_path);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/failure.h"
+
 // A record file written by the old program on Windows went through a text
 // stream: every byte 0A of a record was written as 0D 0A, and nothing else
 // was changed (a 0D alone, or a 1A, was written as it is). Such a file is
@@ -32,10 +34,9 @@ private:
 inline constexpr std::size_t import_block_size = std::size_t{64} * 1024;
 
 struct import_result {
-    bool ok = false;
+    failure failed; // one line, naming the file at fault and why; nothing when all were added
     std::uint64_t added = 0;
     std::uint64_t present = 0; // already added by the same import, cut short
-    std::string error; // one line, naming the file at fault and why
 };
 
 // Reads the old program's record file `old_path`, undoing its line end
@@ -64,3 +65,7 @@ struct import_result {
 using import_told = std::function<void(const import_result&)>;
 import_result import_old_records(const std::string& record_path, const std::string& old_path,
                                  const import_told& tell = {}, bool resume = false);
+
+// The command line that imports `old_path` into the record file at
+// `record_path`, each name one word for a shell.
+std::string import_command_line(const std::string& record_path, const std::string& old_path);

@@ -4,6 +4,7 @@
 // its lock is held by another program and the file ends in a piece of a
 // record, which only an append under the lock may pad.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -18,3 +19,7 @@ std::string kept_records_path(const std::string& record_path);
 // once never mix their bytes. Returns false when they could not be
 // written whole.
 bool keep_aside(const std::string& record_path, std::span<const unsigned char> records);
+
+// The whole records in the kept file of the record file at `record_path`:
+// 0 when there is none, or it holds none.
+std::uint64_t kept_records_count(const std::string& record_path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "files/failure.h"
 #include "records/student.h"
 
 // The record file is its records one after another, oldest first, with
@@ -97,12 +98,11 @@ public:
     bool open();
 
     // Opens the record file for reading only, as the reports do: they
-    // change nothing. Returns false as open() does; failure() then says why.
+    // change nothing. Returns false as open() does; failed() then says why.
     bool open_to_read();
 
-    // Why the last open or read failed, as one short phrase; empty when
-    // nothing failed.
-    const std::string& failure() const { return failure_; }
+    // Why the last open or read failed, as one short phrase, or nothing.
+    const failure& failed() const { return failed_; }
 
     // The bytes of a piece shorter than a record at the end of the file,
     // once next_records() has returned an empty span there.
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<unsigned char[]> block_;
     std::size_t block_length_ = 0;
     bool ended_ = false;
-    std::string failure_;
+    failure failed_;
     std::size_t short_tail_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include "files/checked_open.h"
 #include "records/record_file.h"
 
-int open_record_file(const std::string& path, int flags, std::string* why)
+int open_record_file(const std::string& path, int flags, failure* why)
 {
     return open_checked_file(path, flags, why);
 }

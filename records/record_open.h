@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "files/failure.h"
+
 // Opens the record file at `path`, which has to be a regular file: on a FIFO the
 // open or the first read would wait for ever, and a device holds no
 // records. In a shared folder it must not be a symbolic link either.
 // Returns the descriptor, or -1, with the reason in `why` when it is
 // given.
-int open_record_file(const std::string& path, int flags, std::string* why = nullptr);
+int open_record_file(const std::string& path, int flags, failure* why = nullptr);

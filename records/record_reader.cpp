@@ -60,9 +60,9 @@ bool record_reader::open_to_read()
 
 bool record_reader::open_with(int flags)
 {
-    failure_.clear();
+    failed_ = {};
     short_tail_ = 0;
-    fd_ = open_record_file(path_, flags, &failure_);
+    fd_ = open_record_file(path_, flags, &failed_);
     ended_ = false;
     if (fd_ < 0)
         return false;
@@ -106,7 +106,7 @@ std::span<const unsigned char> record_reader::next_records()
     // there must not be taken for the start of one if the file grows.
     ended_ = got < static_cast<ssize_t>(block_length_);
     if (got < 0)
-        failure_ = std::strerror(errno);
+        failed_ = failure(std::strerror(errno));
     if (got <= 0)
         return {};
     // A piece is never given as a record: it is said only when it stays,

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string number_cell(const std::string& text)
-{
-    return "<td class=\"n\">" + text + "</td>";
-}
-
 std::string text_cell(const std::string& text)
 {
     return "<td>" + escaped(text) + "</td>";
@@ -105,12 +100,9 @@ void write_needs_help(std::string& page, const history_results& results, languag
 // The chart's drawing, in the units of its viewBox: the mean score of each
 // week with tests, each week at its place in time, so that weeks without
 // tests show as gaps in x, and half a week's label of room at either end.
-constexpr int chart_width = 640;
-constexpr int chart_height = 260;
 constexpr int plot_left = 64;
 constexpr int plot_right = 584;
 constexpr int plot_top = 20;
-constexpr int plot_bottom = 220;
 constexpr std::size_t labels_at_most = 8;
 
 // The scores the chart's height spans: from the ten at or below the
@@ -183,9 +175,7 @@ void write_chart(std::string& page, const history_results& results, language wor
         return plot_bottom
                - static_cast<int>(std::lround((clamped - span.low) * (plot_bottom - plot_top) / (span.high - span.low)));
     };
-    page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
-            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\""
-            + escaped(text_of(label::week_chart, words)) + "\">\n";
+    page += chart_start(escaped(text_of(label::week_chart, words)));
     write_scale(page, span, y_of, words);
     std::string points;
     for (std::size_t i = 0; i < count; ++i)

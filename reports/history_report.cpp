@@ -10,6 +10,7 @@
 
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
+#include "history/history_folder.h"
 #include "history/history_time.h"
 #include "quiz/rank.h"
 #include "console/words.h"
@@ -126,15 +127,11 @@ private:
 
 } // namespace
 
-history_reading gather_history(std::span<const std::string> paths, history_results& results, std::int64_t today)
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today)
 {
     gatherer gathering(results);
-    history_reading reading;
-    for (const std::string& path : paths) {
-        reading = read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
-        if (!reading.ok)
-            break;
-    }
+    history_reading reading =
+        read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
     gathering.finish();
     return reading;
 }
@@ -185,11 +182,21 @@ std::string week_mean(const week_tally& week)
     return one_decimal(week.total, static_cast<std::int64_t>(week.tests));
 }
 
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today)
+{
+    gatherer gathering(results);
+    history_reading reading =
+        read_histories(paths, [&gathering](const history_test& test) { gathering.add(test); }, today);
+    gathering.finish();
+    return reading;
+}
+
 void history_sections::gather(const roster* list)
 {
-    if (paths_.empty())
-        return;
-    reading_ = gather_history(paths_, results_, today_local_day());
+    if (folder_)
+        reading_ = gather_histories(paths_, results_, today_local_day());
+    else if (!path_.empty())
+        reading_ = gather_history(path_, results_, today_local_day());
     if (list == nullptr)
         return;
     for (pupil_progress& pupil : results_.pupils)
@@ -202,19 +209,19 @@ void history_sections::gather(const roster* list)
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
-    if (!paths_.empty() && reading_.ok)
-        write_history_text(utf8, results_, paths_, words, room);
+    if (!paths_.empty() && !reading_.failed)
+        write_history_text(utf8, results_, names_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const
 {
-    if (!paths_.empty() && reading_.ok)
-        write_history_html(page, results_, paths_, words);
+    if (!paths_.empty() && !reading_.failed)
+        write_history_html(page, results_, names_, words);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
 {
-    if (paths_.empty() || !reading_.ok || results_.pupils.empty())
+    if (path_.empty() || reading_.failed || results_.pupils.empty())
         return std::nullopt;
     std::pair<std::int64_t, std::int64_t> days{results_.pupils.front().first_day, results_.pupils.front().latest_day};
     for (const pupil_progress& pupil : results_.pupils) {
@@ -228,10 +235,8 @@ int history_sections::finish() const
 {
     if (paths_.empty())
         return 0;
-    // Of several histories together, the reading is that of the last one
-    // read: the one that failed, if any.
-    if (!reading_.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(paths_.back()).c_str(), reading_.failure.c_str());
+    if (reading_.failed) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failed.why().c_str());
         return 1;
     }
     note_left_out(paths_.back(), reading_);

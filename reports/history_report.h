@@ -60,7 +60,8 @@ struct history_results {
 inline constexpr std::size_t most_missed_count = 10;
 
 // Of the tests dated by `today` (a local day).
-history_reading gather_history(std::span<const std::string> paths, history_results& results, std::int64_t today);
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
@@ -90,14 +91,25 @@ std::string history_files_line(std::span<const std::string> paths, language word
 // that a history that can't be read leaves its sections out.
 class history_sections {
 public:
-    // Of one history, or none when `path` is empty.
-    explicit history_sections(const std::string& path)
+    explicit history_sections(std::string path) : path_(std::move(path))
     {
-        if (!path.empty())
-            paths_.push_back(path);
+        if (!path_.empty()) {
+            paths_ = {path_};
+            names_ = {path_};
+        }
     }
-    // Of several histories together, as one.
-    explicit history_sections(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    // The histories of a class folder, read as one (history_folder.h),
+    // under the folder's name `shown`.
+    history_sections(std::vector<std::string> paths, std::string shown)
+        : path_(std::move(shown)), names_{path_}, paths_(std::move(paths)), folder_(true)
+    {
+    }
+    // Several histories, one for each record file, read as one under
+    // their names.
+    explicit history_sections(std::vector<std::string> paths)
+        : path_(paths.empty() ? std::string() : paths.back()), names_(paths), paths_(std::move(paths)), folder_(true)
+    {
+    }
 
     // Reads the histories, when there are any, naming each pupil on the
     // class list as the list does.
@@ -111,7 +123,10 @@ public:
     int finish() const;
 
 private:
+    std::string path_; // as shown in messages
+    std::vector<std::string> names_; // as the sections' first line shows them
     std::vector<std::string> paths_;
+    bool folder_ = false;
     history_reading reading_;
     history_results results_;
 };

@@ -68,7 +68,7 @@ void run_worker(const std::string& path, std::size_t worker, std::size_t workers
             // The first chunk to meet the end, in the file's order, is the
             // last: chunks after it were read when the file had grown.
             shared.last = chunk;
-            shared.outcome.failure = file.failure();
+            shared.outcome.failed = file.failed();
             shared.outcome.short_tail = file.short_tail();
         }
         if (in_order) {
@@ -92,7 +92,7 @@ reading read_record_chunks(const std::string& path, const chunk_work& work,
     {
         record_reader file(path);
         if (!file.open_to_read()) {
-            shared.outcome.failure = file.failure();
+            shared.outcome.failed = file.failed();
             return shared.outcome;
         }
     }
@@ -102,6 +102,5 @@ reading read_record_chunks(const std::string& path, const chunk_work& work,
     const std::uint64_t chunks = unknown ? cores_for_work() : size / (chunk_records * record_size) + 1;
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(cores_for_work(), chunks));
     side_by_side(count, [&](std::size_t worker) { run_worker(path, worker, count, shared, work, in_order); });
-    shared.outcome.ok = shared.outcome.failure.empty();
     return shared.outcome;
 }

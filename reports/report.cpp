@@ -131,9 +131,9 @@ std::vector<std::string> warnings_of(const report_data& report, word_shown show)
 namespace {
 
 // The histories' sections: one for all the files, or one for each and one
-// of them all. Returns the status of reading them.
-int gather_histories(report_data& report, std::span<const std::string> histories,
-                     std::vector<history_sections>& each, history_sections& all)
+// of them all, read before the report. Returns the status of reading them.
+int gather_report_histories(report_data& report, std::span<const std::string> histories,
+                            std::vector<history_sections>& each, history_sections& all)
 {
     all.gather(report.list);
     report.history = &all;
@@ -148,6 +148,16 @@ int gather_histories(report_data& report, std::span<const std::string> histories
         report.files[i].history = &each.back();
     }
     return status;
+}
+
+// Writes the report and returns the exit status, at least `status`.
+int write_report(report_format format, const report_data& report, int columns, int status)
+{
+    if (format == report_format::html)
+        write_html_report(report);
+    else
+        write_text_report(report, columns);
+    return std::max(status, finish_report(reading{}));
 }
 
 } // namespace
@@ -171,7 +181,7 @@ int print_report(report_format format, std::span<const std::string> files, int c
         const reading outcome = read_class_results(name, file.results);
         // The file's own note on standard error, before the report.
         status = std::max(status, finish_report(outcome));
-        if (!outcome.ok)
+        if (outcome.failed)
             return status;
         file.short_tail = outcome.short_tail;
         report.files.push_back(std::move(file));
@@ -183,12 +193,32 @@ int print_report(report_format format, std::span<const std::string> files, int c
     else
         report.all = std::move(report.files.front().results);
     std::vector<history_sections> each;
-    history_sections all(std::vector<std::string>(histories.begin(), histories.end()));
-    const int history_status = gather_histories(report, histories, each, all);
-    if (format == report_format::html)
-        write_html_report(report);
-    else
-        write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{true, {}, 0, {}}));
-    return std::max(status, history_status);
+    history_sections all = histories.size() < 2 ? history_sections(histories.empty() ? std::string() : histories.front())
+                                                : history_sections(std::vector<std::string>(histories.begin(), histories.end()));
+    const int history_status = gather_report_histories(report, histories, each, all);
+    return std::max(write_report(format, report, columns, status), history_status);
+}
+
+int print_class_report(report_format format, const class_files& folder, int columns)
+{
+    report_data report;
+    report.words = language_of_messages();
+    file_results one{folder.folder, {}, 0};
+    int status = 0;
+    for (const std::string& name : folder.record_files) {
+        class_results part;
+        const reading outcome = read_class_results(name, part);
+        status = std::max(status, finish_report(outcome));
+        if (outcome.failed)
+            return status;
+        one.short_tail += outcome.short_tail;
+        add_results(one.results, part);
+    }
+    report.all = std::move(one.results);
+    report.files.push_back(std::move(one));
+    history_sections past(folder.histories, folder.folder);
+    past.gather();
+    report.history = &past;
+    status = write_report(format, report, columns, status);
+    return std::max(status, past.finish());
 }

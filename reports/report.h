@@ -2,6 +2,9 @@
 
 #include <span>
 #include <string>
+#include <vector>
+
+#include "records/class_folder.h"
 
 enum class report_format {
     text, // for the terminal or a pipe, in the console's encoding
@@ -21,3 +24,8 @@ enum class report_format {
 // one that is no such list is refused with one line and status 1.
 int print_report(report_format format, std::span<const std::string> files, int columns,
                  std::span<const std::string> histories = {}, const std::string& roster_path = {});
+
+// The same report of a class folder: its record files read as one class,
+// shown under the folder's name, with the sections of its histories read
+// as one (a test in two of them counted once).
+int print_class_report(report_format format, const class_files& folder, int columns);

@@ -71,11 +71,6 @@ svg .grid { stroke: #e4e4e4; stroke-width: 1; }
 
 constexpr std::string_view page_end = "</main>\n</body>\n</html>\n";
 
-std::string cell(const std::string& text)
-{
-    return "<td class=\"n\">" + text + "</td>";
-}
-
 // The page's words in the teacher's language.
 class page_text {
 public:
@@ -101,7 +96,7 @@ void write_figures(std::string& page, const page_text& say, const class_results&
 {
     page += "<table class=\"figures\">\n";
     auto row = [&](label name, const std::string& value) {
-        page += "<tr><th scope=\"row\">" + say(name) + "</th>" + cell(value) + "</tr>\n";
+        page += "<tr><th scope=\"row\">" + say(name) + "</th>" + number_cell(value) + "</tr>\n";
     };
     row(label::tests, std::to_string(results.tests));
     row(label::students, std::to_string(results.students.size()));
@@ -123,17 +118,14 @@ void write_ranks(std::string& page, const page_text& say, const class_results& r
     const auto counts = ranks_of(results);
     page += "<h2>" + say(label::ranks) + "</h2>\n<table class=\"ranks\">\n";
     for (std::size_t i = 0; i < counts.size(); ++i)
-        page += "<tr><th scope=\"row\">" + std::string(ranks[i].word) + "</th>" + cell(std::to_string(counts[i]))
+        page += "<tr><th scope=\"row\">" + std::string(ranks[i].word) + "</th>" + number_cell(std::to_string(counts[i]))
                 + "</tr>\n";
     page += "</table>\n";
 }
 
 // The chart's drawing, in the units of its viewBox.
-constexpr int chart_width = 640;
-constexpr int chart_height = 260;
 constexpr int plot_left = 20;
 constexpr int plot_top = 24;
-constexpr int plot_bottom = 220;
 constexpr int slot = (chart_width - 2 * plot_left) / band_count;
 constexpr int bar_width = slot * 3 / 4;
 
@@ -151,8 +143,7 @@ void write_chart(std::string& page, const page_text& say, const class_results& r
         most = std::max(most, each.tests);
 
     page += "<h2>" + say(label::scores) + "</h2>\n";
-    page += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
-            + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"" + say(label::chart_title) + "\">\n";
+    page += chart_start(say(label::chart_title));
     // The bars' figures in words, for whoever can't see them.
     page += "<desc>";
     for (int i = 0; i < band_count; ++i)
@@ -199,9 +190,9 @@ void append_student(std::string& page, const student_row& row, const std::string
                      : "<td class=\"mark\"></td>");
     if (row.file)
         page += word_cell(shown_word(*row.file));
-    page += cell(std::to_string(student.number)) + cell(std::to_string(student.tests))
-            + cell(std::to_string(student.best)) + cell(std::to_string(student.latest))
-            + cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests))) + "<td class=\"rank\">"
+    page += number_cell(std::to_string(student.number)) + number_cell(std::to_string(student.tests))
+            + number_cell(std::to_string(student.best)) + number_cell(std::to_string(student.latest))
+            + number_cell(one_decimal(student.total, static_cast<std::int64_t>(student.tests))) + "<td class=\"rank\">"
             + latest_rank(student) + "</td>" + word_cell(shown_word(student.text1))
             + word_cell(shown_word(student.text2)) + "</tr>\n";
 }
@@ -316,11 +307,12 @@ void write_class_list(std::string& page, const page_text& say, const report_data
         return;
     }
     const bool classes = report.list->has_class;
-    page += "<table class=\"students list\">\n<thead><tr><th class=\"n\">" + say.heading(label::number) + "</th><th>"
-            + say.heading(label::class_list_name) + "</th>" + (classes ? "<th>" + say.heading(label::class_list_class) + "</th>" : "")
-            + "<th>" + say.heading(label::class_list_note) + "</th></tr></thead>\n<tbody>\n";
+    page += "<table class=\"students list\">\n<thead><tr><th scope=\"col\" class=\"n\">" + say.heading(label::number)
+            + "</th><th scope=\"col\">" + say.heading(label::class_list_name) + "</th>"
+            + (classes ? "<th scope=\"col\">" + say.heading(label::class_list_class) + "</th>" : "") + "<th scope=\"col\">"
+            + say.heading(label::class_list_note) + "</th></tr></thead>\n<tbody>\n";
     for (const list_note& note : notes)
-        page += "<tr>" + cell(std::to_string(note.number)) + word_cell(note.name)
+        page += "<tr>" + number_cell(std::to_string(note.number)) + word_cell(note.name)
                 + (classes ? word_cell(note.class_name) : "") + "<td class=\"reason\">" + escaped(note.note) + "</td></tr>\n";
     page += "</tbody>\n</table>\n";
 }
@@ -345,6 +337,17 @@ std::string escaped(std::string_view utf8)
         }
     }
     return out;
+}
+
+std::string number_cell(const std::string& text)
+{
+    return "<td class=\"n\">" + text + "</td>";
+}
+
+std::string chart_start(const std::string& title)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(chart_width) + " "
+           + std::to_string(chart_height) + "\" role=\"img\" aria-label=\"" + title + "\">\n";
 }
 
 std::string word_cell(const std::string& shown)

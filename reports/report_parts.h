@@ -102,6 +102,17 @@ std::vector<student_row> student_rows_of(const report_data& report);
 // Every word and name reaches the page as text, never as markup.
 std::string escaped(std::string_view utf8);
 
+// A table cell of figures, which the page's style sets right.
+std::string number_cell(const std::string& text);
+
+// The pages' charts: drawn in a viewBox of one size, their plots ending
+// at one line above their labels; the chart's opening tag names it, in
+// escaped words, for whoever can't see it.
+inline constexpr int chart_width = 640;
+inline constexpr int chart_height = 260;
+inline constexpr int plot_bottom = 220;
+std::string chart_start(const std::string& title);
+
 // A table cell of a word as shown_word gives it, marked Chinese only when
 // it has Han characters, so that a Latin name keeps the page's own font.
 std::string word_cell(const std::string& shown);

@@ -189,8 +189,8 @@ int finish_report(const reading& outcome, bool written)
     const int output_error = errno; // what the failed write left, for the message
     const std::string file_shown = visible(outcome.file);
     const char* file = file_shown.c_str();
-    if (!outcome.ok) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", file, outcome.failure.c_str());
+    if (outcome.failed) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", file, outcome.failed.why().c_str());
         return 1;
     }
     if (outcome.short_tail != 0)

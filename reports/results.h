@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/failure.h"
+
 // A class's results, gathered from the record file in one pass: figures
 // for the class and a row for each student number, so that what is kept
 // grows with the students and not with the records.
@@ -68,8 +70,7 @@ score_figures figures_of(const class_results& results);
 
 // How reading a record file went.
 struct reading {
-    bool ok = false;
-    std::string failure;        // when not ok: why the file could not be read
+    failure failed;             // why the file could not be read, or nothing
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at the end
     std::string file;           // the file read, for messages
 };

@@ -60,7 +60,7 @@ int write_records(lxw_workbook* book, std::span<const std::string> files)
             },
             [&](std::size_t worker) { put_records(out, chunks[worker], file); });
         status = std::max(status, finish_report(outcome));
-        if (!outcome.ok)
+        if (outcome.failed)
             return status;
     }
     return status;

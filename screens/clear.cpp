@@ -6,6 +6,7 @@
 #include "records/record_file.h"
 #include "console/terminal.h"
 #include "console/texts.h"
+#include "console/visible.h"
 
 void del(const std::string& path)
 {
@@ -15,4 +16,10 @@ void del(const std::string& path)
         put_line(texts().cannot_open);
         std::exit(0);
     }
+}
+
+void clear_own_file(const std::string& path)
+{
+    del(path);
+    put_line((texts().cleared_own_file + visible(path)).c_str());
 }

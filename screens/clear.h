@@ -5,3 +5,7 @@
 #include <string>
 
 void del(const std::string& path);
+
+// In a class folder: empties this computer's record file at `path`, and
+// no other computer's, and says which file it emptied.
+void clear_own_file(const std::string& path);

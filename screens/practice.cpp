@@ -41,7 +41,7 @@ constexpr int asks_at_most = 3;
 // there yet has no pupil to practise, so it is never made here.
 bool history_writable(const std::string& path)
 {
-    std::string why;
+    failure why;
     const int fd = open_checked_file(path, O_WRONLY | O_APPEND, &why);
     if (fd >= 0) {
         ::close(fd);
@@ -50,7 +50,7 @@ bool history_writable(const std::string& path)
     if (errno == ENOENT)
         return true;
     std::fprintf(stderr, "sumdrill: %s: the history could not be written: %s\n", visible(path).c_str(),
-                 why.empty() ? std::strerror(errno) : why.c_str());
+                 why ? why.why().c_str() : std::strerror(errno));
     return false;
 }
 
@@ -98,13 +98,15 @@ void show_end(const std::vector<question_result>& asked, mastery_model& model, p
 
 } // namespace
 
-int practice(const std::string& history, int fluent_seconds)
+int practice(const std::string& history, int fluent_seconds, std::span<const std::string> folder,
+             const std::string& folder_name)
 {
     set_colour(test_colours);
     clear_screen();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    looked_up found = look_up_pupil(history, fluent_seconds);
+    looked_up found = folder.empty() ? look_up_pupil(history, fluent_seconds)
+                                     : look_up_pupil(folder_name, fluent_seconds, folder);
     if (!found.model)
         return found.status;
     mastery_model& model = *found.model;

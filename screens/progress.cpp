@@ -70,7 +70,7 @@ void show_kinds(const pupil_mastery& pupil)
 
 } // namespace
 
-int progress(const std::string& history, int fluent_seconds)
+int progress(const std::string& history, int fluent_seconds, std::span<const std::string> folder)
 {
     set_colour(test_colours);
     clear_screen();
@@ -78,7 +78,7 @@ int progress(const std::string& history, int fluent_seconds)
     // practice begun in this second would ask.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    looked_up found = look_up_pupil(history, fluent_seconds);
+    looked_up found = look_up_pupil(history, fluent_seconds, folder);
     if (!found.model)
         return found.status;
     const pupil_mastery& pupil = found.model->pupils().front();

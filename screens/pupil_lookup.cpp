@@ -21,7 +21,7 @@ looked_up not_found()
 
 } // namespace
 
-looked_up look_up_pupil(const std::string& path, int fluent_seconds)
+looked_up look_up_pupil(const std::string& path, int fluent_seconds, std::span<const std::string> folder)
 {
     put_line(texts().ask_student_number);
     const number_read typed = read_number_alone_or_leave();
@@ -31,9 +31,9 @@ looked_up look_up_pupil(const std::string& path, int fluent_seconds)
 
     looked_up found;
     found.model.emplace(fluent_seconds, *number);
-    const history_reading reading = read_mastery(path, *found.model);
-    if (!reading.ok && !reading.missing) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failure.c_str());
+    const history_reading reading = folder.empty() ? read_mastery(path, *found.model) : read_mastery(folder, *found.model);
+    if (reading.failed && !reading.missing) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), reading.failed.why().c_str());
         return {1, std::nullopt};
     }
     note_left_out(path, reading);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "mastery/pupil_model.h"
@@ -17,7 +18,9 @@ struct looked_up {
 // history at `path`. A number that is none, or that has no row, gets the
 // search's not-found text and the key wait; a history that can't be read
 // one line on standard error, and status 1.
-looked_up look_up_pupil(const std::string& path, int fluent_seconds);
+// With `folder`, the histories of a class folder are read as one, under
+// the folder's name, `path`.
+looked_up look_up_pupil(const std::string& path, int fluent_seconds, std::span<const std::string> folder = {});
 
 // The pupil's words, from their latest row, on a line, so that they see
 // it is them.

@@ -124,3 +124,38 @@ void sda(const std::string& path)
     if (!number || !offer_records(file, *number))
         put_line(texts().student_not_found);
 }
+
+void search_class_folder(std::span<const std::string> paths)
+{
+    clear_screen();
+    set_colour(search_colours);
+
+    // A computer that has had no test yet has no file, and one that can't
+    // be read is another computer's: the search looks through the others.
+    std::vector<std::string> with_records;
+    bool opened = false;
+    for (const std::string& path : paths) {
+        record_reader file(path);
+        opened = file.open() || opened;
+        if (file.has_record())
+            with_records.push_back(path);
+    }
+    if (!opened && !paths.empty()) {
+        put_line("can not open");
+        return;
+    }
+    if (with_records.empty()) {
+        put_line("no information");
+        return;
+    }
+
+    put_line(texts().ask_student_number);
+    const std::optional<std::int32_t> number = read_student_number();
+    if (number)
+        for (const std::string& path : with_records) {
+            record_reader file(path);
+            if (file.open() && offer_records(file, *number))
+                return;
+        }
+    put_line(texts().student_not_found);
+}

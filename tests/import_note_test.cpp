@@ -97,6 +97,41 @@ TEST(import_cut_short, a_test_between_pads_no_piece_and_the_run_again_adds_each_
     EXPECT_FALSE(fs::exists(folder / "date.txt.importing"));
 }
 
+// The note of another old file's import cut short holds back this one,
+// which would leave that one undone; the run again of that one is the way.
+TEST(import_cut_short, of_another_old_file_holds_back_this_one)
+{
+    scratch_dir folder;
+    const cut_short left;
+    left.leave_in(folder);
+    folder.write("new.txt", text_mode(file_of(old_records(3, "new"))));
+    const std::string before = folder.read("date.txt");
+    transcript refused = import_of(folder, {"--import=new.txt"});
+    EXPECT_TRUE(refused.exit.exited && refused.exit.code == 1) << describe(refused.exit);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "sumdrill: can't import new.txt: the import of old.txt into date.txt was cut short; run it "
+                           "again first\n");
+    EXPECT_EQ(folder.read("date.txt"), before);
+    EXPECT_TRUE(fs::exists(folder / "date.txt.importing"));
+}
+
+// One record there already, and one added, are one record each.
+TEST(import_cut_short, run_again_counts_one_record_as_one)
+{
+    scratch_dir folder;
+    cut_short left;
+    left.old = old_records(2, "old");
+    left.added = 1;
+    left.leave_in(folder);
+    transcript again = import_of(folder, {"--import=old.txt"});
+    EXPECT_TRUE(exited_cleanly(again.exit)) << describe(again.exit) << again.err;
+    EXPECT_EQ(again.out, "1 record added to date.txt\n1 record of old.txt was there already, from the same import "
+                         "cut short\n");
+    std::vector<stored_record> wanted = earlier;
+    wanted.insert(wanted.end(), left.old.begin(), left.old.end());
+    EXPECT_EQ(parse_records(folder.read("date.txt")), wanted);
+}
+
 // The old file changed since the import was cut short (the old program went
 // on adding to it): every run gave the same refusal, and nothing said the
 // way out. The refusal says how many of its records are there and the

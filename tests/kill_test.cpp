@@ -155,29 +155,118 @@ std::optional<std::vector<stored_record>> without(const std::string& after, cons
 // 315 again. With a pupil's test between, the test padded the piece into a
 // record that nobody wrote; now it cuts it back, and its record stands
 // among the import's.
+// The old file of the import, the record file it goes into, and what that
+// holds once every old record is in.
+struct import_files {
+    static constexpr int old_count = 150000;
+    std::string old_bytes;
+    std::string earlier;             // the record file before the import
+    std::vector<stored_record> every; // after it, without the pupil's
+    stored_record pupils = {"Li", 300, 100, "Wei"};
+};
+
+import_files make_import_files()
+{
+    // Enough records that the import writes for a while, numbers whose
+    // bytes hold 0A, which the old program wrote as 0D 0A.
+    std::vector<stored_record> old_records;
+    for (int i = 0; i < import_files::old_count; ++i)
+        old_records.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
+    const std::vector<stored_record> earlier_records = {{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}};
+    import_files files{file_of(old_records), file_of(earlier_records), earlier_records};
+    files.every.insert(files.every.end(), old_records.begin(), old_records.end());
+    return files;
+}
+
+// The import run again after a kill that left `left` bytes in the record
+// file, and what it added: every old record once, in its order, after
+// the records before; the pupil's among them, and no record that nobody
+// wrote.
+void run_again_and_check(const scratch_dir& top, const launch_options& importing, const import_files& files,
+                         std::uintmax_t left, between meanwhile)
+{
+    const fs::path folder = top / "class";
+    transcript again = run_piped(folder, "", 60s, importing);
+    ASSERT_TRUE(exited_cleanly(again.exit)) << describe(again.exit) << again.err;
+    // What the second run says adds up to the old file's records.
+    unsigned long long added = 0;
+    unsigned long long present = 0;
+    ASSERT_EQ(std::sscanf(again.out.c_str(), "%llu record", &added), 1) << again.out;
+    if (const std::size_t line = again.out.find('\n'); line + 1 < again.out.size()) {
+        ASSERT_EQ(std::sscanf(again.out.c_str() + line + 1, "%llu record", &present), 1) << again.out;
+    }
+    EXPECT_EQ(added + present, static_cast<unsigned long long>(import_files::old_count)) << again.out;
+    if (left >= files.earlier.size() + record_length) {
+        EXPECT_GT(present, 0u) << again.out;
+    }
+    const std::string after = top.read("class/date.txt");
+    if (meanwhile == between::nothing) {
+        ASSERT_EQ(after.size(), files.earlier.size() + files.old_bytes.size()) << "records missing or twice";
+        EXPECT_TRUE(after == files.earlier + files.old_bytes) << "the records are not the old file's, each once";
+    } else {
+        ASSERT_EQ(after.size(), files.earlier.size() + files.old_bytes.size() + record_length)
+            << "records missing, twice, or one nobody wrote";
+        EXPECT_EQ(without(after, files.pupils), files.every) << "the records are not the old file's, each once";
+    }
+    EXPECT_FALSE(fs::exists(folder / "date.txt.importing"));
+}
+
+// What the kills left, over the runs.
+struct kill_counts {
+    int in_the_write = 0;
+    int before_the_write = 0;
+    int pieces = 0;
+};
+
+// One run: the import killed `moment` after its start, maybe a pupil's
+// test, and the import run again unless it said it had added the records.
+void kill_once(const scratch_dir& top, const launch_options& importing, const import_files& files,
+               std::chrono::microseconds moment, between meanwhile, kill_counts& counts)
+{
+    const fs::path folder = top / "class";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    top.write("class/date.txt", files.earlier);
+    bool told = false; // the import said it added the records: no one runs it again
+    {
+        program sumdrill(folder, importing);
+        std::this_thread::sleep_for(moment);
+        kill(sumdrill.pid(), SIGKILL);
+        (void)sumdrill.wait_exit(20s);
+        told = sumdrill.output().find(" added to ") != std::string::npos;
+    }
+    const std::uintmax_t left = fs::file_size(folder / "date.txt");
+    const bool partly = left > files.earlier.size() && left < files.earlier.size() + files.old_bytes.size();
+    counts.in_the_write += partly;
+    counts.before_the_write += left == files.earlier.size();
+    counts.pieces += left % record_length != 0;
+    if (meanwhile == between::a_test) {
+        program run(folder);
+        pupil p(run);
+        p.take_test("1111111111", "SMART", "Li 300 Wei\n");
+        ASSERT_TRUE(exited_cleanly(p.quit()));
+        ASSERT_EQ(run.output(), p.expected());
+    }
+    if (!told) {
+        run_again_and_check(top, importing, files, left, meanwhile);
+    } else if (meanwhile == between::nothing) {
+        EXPECT_TRUE(top.read("class/date.txt") == files.earlier + files.old_bytes);
+    } else {
+        EXPECT_EQ(without(top.read("class/date.txt"), files.pupils), files.every);
+    }
+}
+
 void kill_an_import_and_run_it_again(between meanwhile)
 {
     const std::uint32_t used_seed = seed();
     SCOPED_TRACE("seed " + std::to_string(used_seed) + " (SUMDRILL_KILL_SEED)");
     std::mt19937 random(used_seed);
-
-    // Enough records that the import writes for a while, numbers whose
-    // bytes hold 0A, which the old program wrote as 0D 0A.
-    constexpr int old_count = 150000;
-    std::vector<stored_record> old_records;
-    for (int i = 0; i < old_count; ++i)
-        old_records.push_back({"old" + std::to_string(i), i * 7, i % 101, "class" + std::to_string(i % 9)});
-    const std::string old_bytes = file_of(old_records);
-    const std::vector<stored_record> earlier_records = {{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}};
-    const std::string earlier = file_of(earlier_records);
-    std::vector<stored_record> every = earlier_records;
-    every.insert(every.end(), old_records.begin(), old_records.end());
-    const stored_record pupils = {"Li", 300, 100, "Wei"};
+    const import_files files = make_import_files();
 
     launch_options importing;
     importing.arguments = {"--import=../old.txt"};
     scratch_dir top;
-    top.write("old.txt", text_mode(old_bytes));
+    top.write("old.txt", text_mode(files.old_bytes));
     const fs::path folder = top / "class";
 
     // The kills fall anywhere in a whole import's time, and a little after.
@@ -187,74 +276,20 @@ void kill_an_import_and_run_it_again(between meanwhile)
     const auto whole_import = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
 
     constexpr int kills = 16;
-    int in_the_write = 0;
-    int before_the_write = 0;
-    int pieces = 0;
-    for (int run = 0; run < kills; ++run) {
+    kill_counts counts;
+    for (int run = 0; run < kills && !testing::Test::HasFatalFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        fs::remove_all(folder);
-        fs::create_directory(folder);
-        top.write("class/date.txt", earlier);
         const auto moment = std::chrono::microseconds(
             std::uniform_int_distribution<std::int64_t>(0, whole_import.count() * 11 / 10)(random));
-        bool told = false; // the import said it added the records: no one runs it again
-        {
-            program sumdrill(folder, importing);
-            std::this_thread::sleep_for(moment);
-            kill(sumdrill.pid(), SIGKILL);
-            (void)sumdrill.wait_exit(20s);
-            told = sumdrill.output().find(" added to ") != std::string::npos;
-        }
-        const std::uintmax_t left = fs::file_size(folder / "date.txt");
-        const bool partly = left > earlier.size() && left < earlier.size() + old_bytes.size();
-        in_the_write += partly;
-        before_the_write += left == earlier.size();
-        pieces += left % record_length != 0;
-        if (meanwhile == between::a_test) {
-            program run(folder);
-            pupil p(run);
-            p.take_test("1111111111", "SMART", "Li 300 Wei\n");
-            ASSERT_TRUE(exited_cleanly(p.quit()));
-            ASSERT_EQ(run.output(), p.expected());
-        }
-        if (told) {
-            if (meanwhile == between::nothing)
-                EXPECT_TRUE(top.read("class/date.txt") == earlier + old_bytes);
-            else
-                EXPECT_EQ(without(top.read("class/date.txt"), pupils), every);
-            continue;
-        }
-
-        transcript again = run_piped(folder, "", 60s, importing);
-        ASSERT_TRUE(exited_cleanly(again.exit)) << describe(again.exit) << again.err;
-        // What the second run says adds up to the old file's records.
-        unsigned long long added = 0;
-        unsigned long long present = 0;
-        ASSERT_EQ(std::sscanf(again.out.c_str(), "%llu record", &added), 1) << again.out;
-        if (const std::size_t line = again.out.find('\n'); line + 1 < again.out.size()) {
-            ASSERT_EQ(std::sscanf(again.out.c_str() + line + 1, "%llu record", &present), 1) << again.out;
-        }
-        EXPECT_EQ(added + present, static_cast<unsigned long long>(old_count)) << again.out;
-        if (left >= earlier.size() + record_length) {
-            EXPECT_GT(present, 0u) << again.out;
-        }
-        // Every old record once, in its order, after the records before;
-        // the pupil's among them, and no record that nobody wrote.
-        const std::string after = top.read("class/date.txt");
-        if (meanwhile == between::nothing) {
-            ASSERT_EQ(after.size(), earlier.size() + old_bytes.size()) << "records missing or twice";
-            EXPECT_TRUE(after == earlier + old_bytes) << "the records are not the old file's, each once";
-        } else {
-            ASSERT_EQ(after.size(), earlier.size() + old_bytes.size() + record_length)
-                << "records missing, twice, or one nobody wrote";
-            EXPECT_EQ(without(after, pupils), every) << "the records are not the old file's, each once";
-        }
-        EXPECT_FALSE(fs::exists(folder / "date.txt.importing"));
+        kill_once(top, importing, files, moment, meanwhile, counts);
     }
-    EXPECT_GT(in_the_write, 0) << "no kill fell in the write";
-    std::cout << kills << " imports of " << old_count << " records killed (seed " << used_seed << ", a whole import "
-              << whole_import.count() / 1000 << " ms): " << in_the_write << " in the write, " << before_the_write
-              << " before it, " << pieces << " leaving a piece\n";
+    if (testing::Test::HasFatalFailure())
+        return;
+    EXPECT_GT(counts.in_the_write, 0) << "no kill fell in the write";
+    std::cout << kills << " imports of " << import_files::old_count << " records killed (seed " << used_seed
+              << ", a whole import " << whole_import.count() / 1000 << " ms): " << counts.in_the_write
+              << " in the write, " << counts.before_the_write << " before it, " << counts.pieces
+              << " leaving a piece\n";
 }
 
 TEST(killed_at_random, import_run_again_adds_each_old_record_once)

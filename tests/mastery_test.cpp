@@ -189,7 +189,7 @@ class class_history : public testing::TestWithParam<fixture_case> {};
 pupil_mastery* fixture_pupil(mastery_model& model, std::int32_t number)
 {
     const history_reading reading = read_mastery(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv", model);
-    EXPECT_TRUE(reading.ok) << reading.failure;
+    EXPECT_FALSE(reading.failed) << reading.failed.why();
     EXPECT_EQ(reading.left_out, 0U);
     return model.find(number);
 }

@@ -25,7 +25,7 @@ std::vector<std::int32_t> numbers_in(const std::string& path)
 {
     class_results results;
     const reading outcome = read_class_results(path, results);
-    EXPECT_TRUE(outcome.ok) << path << ": " << outcome.failure;
+    EXPECT_FALSE(outcome.failed) << path << ": " << outcome.failed.why();
     EXPECT_EQ(outcome.file, path);
     std::vector<std::int32_t> numbers;
     for (const student_results& student : results.students)
@@ -71,14 +71,13 @@ TEST(named_record_file, an_import_cut_short_holds_back_only_its_own_file)
     ASSERT_TRUE(write_import_note(a, import_note{0, 5, 1234, "other.txt"}));
 
     const import_result into_b = import_old_records(b, (folder / "old.txt").string());
-    EXPECT_TRUE(into_b.ok) << into_b.error;
+    EXPECT_FALSE(into_b.failed) << into_b.failed.why();
     EXPECT_EQ(into_b.added, old_records.size());
     EXPECT_EQ(parse_records(folder.read("b.dat")), old_records);
     EXPECT_FALSE(std::filesystem::exists(import_note_path(b)));
 
     const import_result into_a = import_old_records(a, (folder / "old.txt").string());
-    EXPECT_FALSE(into_a.ok);
-    EXPECT_EQ(into_a.error, "can't import " + (folder / "old.txt").string() + ": the import of other.txt into " + a
+    EXPECT_EQ(into_a.failed.why(), "can't import " + (folder / "old.txt").string() + ": the import of other.txt into " + a
                                 + " was cut short; run it again first");
     EXPECT_TRUE(std::filesystem::exists(import_note_path(a)));
     EXPECT_EQ(folder.read("a.dat"), "");
@@ -98,7 +97,7 @@ TEST(named_record_file, records_kept_aside_go_beside_their_file)
     EXPECT_FALSE(std::filesystem::exists(folder / "date.txt.kept"));
 
     const import_result imported = import_old_records(class_file, kept_records_path(class_file));
-    EXPECT_TRUE(imported.ok) << imported.error;
+    EXPECT_FALSE(imported.failed) << imported.failed.why();
     std::vector<stored_record> wanted = class_a;
     wanted.insert(wanted.end(), old_records.begin(), old_records.end());
     EXPECT_EQ(parse_records(folder.read("4b/results.dat")), wanted);
