@@ -62,6 +62,12 @@ void class_with_history(scratch_dir& folder)
     folder.write("history.csv", kept_file(std::filesystem::path(SUMDRILL_HISTORY_FILES) / "class.csv"));
 }
 
+void two_classes(scratch_dir& folder)
+{
+    folder.write("class.dat", fixture_file());
+    folder.write("other.dat", fixture_file());
+}
+
 class accessible_page : public testing::TestWithParam<page_case> {};
 
 TEST_P(accessible_page, has_no_violation_of_axe_rules)
@@ -102,6 +108,8 @@ TEST_P(accessible_page, has_no_violation_of_axe_rules)
 const page_case page_cases[] = {
     {"class_page", {"--report=html", "-f", "class.dat"}, "C.UTF-8", fixture_class},
     {"class_page_in_chinese", {"--report=html", "-f", "class.dat"}, "zh_CN.UTF-8", fixture_class},
+    // A part for each file, and one for all of them.
+    {"page_of_two_files", {"--report=html", "-f", "class.dat", "-f", "other.dat"}, "C.UTF-8", two_classes},
     {"class_page_with_history", {"--report=html", "-f", "class.dat", "--history=history.csv"}, "C.UTF-8",
      class_with_history},
 };
