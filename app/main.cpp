@@ -130,6 +130,16 @@ void tell_imported(const std::string& record_path, const std::string& old_file, 
     std::fflush(stdout);
 }
 
+// The export or a report, of each record file named once.
+int teachers_output(command what, std::span<const std::string> named, const std::string& history)
+{
+    const std::vector<std::string> files = record_files_to_read(named);
+    if (what == command::export_records)
+        return export_records(files);
+    return print_report(what == command::report_html ? report_format::html : report_format::text, files,
+                        report_columns(), history);
+}
+
 int import_command(const std::string& record_path, const std::string& old_file, bool resume)
 {
     const import_result imported = import_old_records(
@@ -242,13 +252,9 @@ int main(int argc, char** argv)
         std::puts("sumdrill " SUMDRILL_VERSION);
         return 0;
     case command::export_records:
-        return export_records(record_files_to_read(record_files));
     case command::report_text:
-        return print_report(report_format::text, record_files_to_read(record_files), report_columns(),
-                            chosen.history_file);
     case command::report_html:
-        return print_report(report_format::html, record_files_to_read(record_files), report_columns(),
-                            chosen.history_file);
+        return teachers_output(chosen.what, record_files, chosen.history_file);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:
