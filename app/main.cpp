@@ -153,6 +153,24 @@ int import_command(const std::string& record_path, const std::string& old_file, 
     return 0;
 }
 
+// The export and the reports check their own output, and the import's
+// status says whether records were added, and nothing else, or they would
+// be imported again. An output that was closed at the start reaches
+// nobody: false, after one line on standard error.
+bool output_fits(const options& chosen)
+{
+    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
+        || chosen.what == command::help || chosen.what == command::version)
+        check_output_at_exit();
+    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
+                               || chosen.what == command::report_html;
+    if (writes_output && started_without_output()) {
+        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
+        return false;
+    }
+    return true;
+}
+
 // A history that is none, or a record file under another name, is refused
 // before anything is asked.
 bool history_fits(const options& chosen, const std::vector<std::string>& record_files)
@@ -218,23 +236,10 @@ int main(int argc, char** argv)
     const options& chosen = parsed.chosen;
     if (chosen.plain)
         use_plain_output();
-    // The export and the reports check their own output, and the import's
-    // status says whether records were added, and nothing else, or they
-    // would be imported again.
-    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
-        || chosen.what == command::help
-        || chosen.what == command::version)
-        check_output_at_exit();
     const std::vector<std::string> record_files
         = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
-    if (!history_fits(chosen, record_files))
+    if (!output_fits(chosen) || !history_fits(chosen, record_files))
         return 1;
-    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
-                               || chosen.what == command::report_html;
-    if (writes_output && started_without_output()) {
-        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
-        return 1;
-    }
 
     if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
         && chosen.what != command::reset_colours)
