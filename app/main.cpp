@@ -16,6 +16,7 @@
 #include "records/record_file.h"
 #include "reports/report.h"
 #include "reports/student_page.h"
+#include "reports/workbook.h"
 #include "screens/search.h"
 #include "console/encoding.h"
 #include "console/input.h"
@@ -132,13 +133,13 @@ void tell_imported(const std::string& record_path, const std::string& old_file, 
 }
 
 // The export or a report, of each record file named once.
-int teachers_output(command what, std::span<const std::string> named, const std::string& history, int fluent_seconds)
+int teachers_output(const options& chosen, std::span<const std::string> named)
 {
     const std::vector<std::string> files = record_files_to_read(named);
-    if (what == command::export_records)
-        return export_records(files);
-    return print_report(what == command::report_html ? report_format::html : report_format::text, files,
-                        report_columns(), history, fluent_seconds);
+    if (chosen.what == command::export_records)
+        return chosen.workbook ? export_workbook(files, chosen.history_file) : export_records(files);
+    return print_report(chosen.what == command::report_html ? report_format::html : report_format::text, files,
+                        report_columns(), chosen.history_files, chosen.roster_file, chosen.fluent_seconds);
 }
 
 int import_command(const std::string& record_path, const std::string& old_file, bool resume)
@@ -151,6 +152,24 @@ int import_command(const std::string& record_path, const std::string& old_file, 
         return 1;
     }
     return 0;
+}
+
+// The export and the reports check their own output, and the import's
+// status says whether records were added, and nothing else, or they would
+// be imported again. An output that was closed at the start reaches
+// nobody: false, after one line on standard error.
+bool output_fits(const options& chosen)
+{
+    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
+        || chosen.what == command::help || chosen.what == command::version)
+        check_output_at_exit();
+    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
+                               || chosen.what == command::report_html;
+    if (writes_output && started_without_output()) {
+        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
+        return false;
+    }
+    return true;
 }
 
 // A history that is none, or a record file under another name, is refused
@@ -218,23 +237,10 @@ int main(int argc, char** argv)
     const options& chosen = parsed.chosen;
     if (chosen.plain)
         use_plain_output();
-    // The export and the reports check their own output, and the import's
-    // status says whether records were added, and nothing else, or they
-    // would be imported again.
-    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
-        || chosen.what == command::help
-        || chosen.what == command::version)
-        check_output_at_exit();
     const std::vector<std::string> record_files
         = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
-    if (!history_fits(chosen, record_files))
+    if (!output_fits(chosen) || !history_fits(chosen, record_files))
         return 1;
-    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
-                               || chosen.what == command::report_html;
-    if (writes_output && started_without_output()) {
-        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
-        return 1;
-    }
 
     if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
         && chosen.what != command::reset_colours)
@@ -252,7 +258,7 @@ int main(int argc, char** argv)
     case command::report_html:
         if (chosen.student)
             return print_student_page(chosen.history_file, *chosen.student, chosen.fluent_seconds);
-        return teachers_output(chosen.what, record_files, chosen.history_file, chosen.fluent_seconds);
+        return teachers_output(chosen, record_files);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "console/encoding.h"
 #include "reports/labels.h"
 #include "reports/mastery_summary.h"
+#include "reports/roster.h"
 
 // What the report shows of the history, gathered from it in one pass:
 // what is kept grows with the pupils and the facts, not with the rows. A
@@ -80,9 +82,15 @@ std::string week_mean(const week_tally& week);
 // The four sections, after today's, each with its heading: appended in
 // UTF-8 to the text or to the page.
 // The text's lines are at most `room` columns wide.
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
-                        std::size_t room);
-void write_history_html(std::string& page, const history_results& results, const std::string& path, language words);
+void write_history_text(std::string& utf8, const history_results& results, std::span<const std::string> paths,
+                        language words, std::size_t room);
+void write_history_html(std::string& page, const history_results& results, std::span<const std::string> paths,
+                        language words);
+
+// "History file: class.csv", or "History files: 4a.csv, 4b.csv", each name
+// as `show` gives it.
+std::string history_files_line(std::span<const std::string> paths, language words,
+                               std::string (*show)(std::string_view stored));
 
 // The history's part of a report: read before the report is written, so
 // that a history that can't be read leaves its sections out.
@@ -91,18 +99,28 @@ public:
     explicit history_sections(std::string path, int fluent_seconds = default_fluent_seconds)
         : path_(std::move(path)), fluent_seconds_(fluent_seconds)
     {
-        if (!path_.empty())
+        if (!path_.empty()) {
             paths_ = {path_};
+            names_ = {path_};
+        }
     }
     // The histories of a class folder, read as one (history_folder.h),
     // under the folder's name `shown`.
     history_sections(std::vector<std::string> paths, std::string shown, int fluent_seconds = default_fluent_seconds)
-        : path_(std::move(shown)), paths_(std::move(paths)), folder_(true), fluent_seconds_(fluent_seconds)
+        : path_(std::move(shown)), names_{path_}, paths_(std::move(paths)), folder_(true), fluent_seconds_(fluent_seconds)
+    {
+    }
+    // Several histories, one for each record file, read as one under
+    // their names.
+    explicit history_sections(std::vector<std::string> paths, int fluent_seconds = default_fluent_seconds)
+        : path_(paths.empty() ? std::string() : paths.back()), names_(paths), paths_(std::move(paths)), folder_(true),
+          fluent_seconds_(fluent_seconds)
     {
     }
 
-    // Reads the history, when there is one.
-    void gather();
+    // Reads the histories, when there are any, naming each pupil on the
+    // class list as the list does.
+    void gather(const roster* list = nullptr);
     void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
     // The first and the last local day of its tests; nothing without any.
@@ -110,9 +128,11 @@ public:
     // Notes what was left out or could not be read on standard error;
     // returns 1 when the history could not be read, 0 otherwise.
     int finish() const;
+    int fluent_seconds() const { return fluent_seconds_; }
 
 private:
-    std::string path_; // as shown
+    std::string path_; // as shown in messages
+    std::vector<std::string> names_; // as the sections' first line shows them
     std::vector<std::string> paths_;
     bool folder_ = false;
     int fluent_seconds_;
