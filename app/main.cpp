@@ -15,6 +15,7 @@
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
+#include "reports/workbook.h"
 #include "screens/search.h"
 #include "console/encoding.h"
 #include "console/input.h"
@@ -131,13 +132,13 @@ void tell_imported(const std::string& record_path, const std::string& old_file, 
 }
 
 // The export or a report, of each record file named once.
-int teachers_output(command what, std::span<const std::string> named, const std::string& history)
+int teachers_output(const options& chosen, std::span<const std::string> named)
 {
     const std::vector<std::string> files = record_files_to_read(named);
-    if (what == command::export_records)
-        return export_records(files);
-    return print_report(what == command::report_html ? report_format::html : report_format::text, files,
-                        report_columns(), history);
+    if (chosen.what == command::export_records)
+        return chosen.workbook ? export_workbook(files, chosen.history_file) : export_records(files);
+    return print_report(chosen.what == command::report_html ? report_format::html : report_format::text, files,
+                        report_columns(), chosen.history_files, chosen.roster_file);
 }
 
 int import_command(const std::string& record_path, const std::string& old_file, bool resume)
@@ -254,7 +255,7 @@ int main(int argc, char** argv)
     case command::export_records:
     case command::report_text:
     case command::report_html:
-        return teachers_output(chosen.what, record_files, chosen.history_file);
+        return teachers_output(chosen, record_files);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:
