@@ -204,6 +204,39 @@ int run_in_class_folder(const options& chosen)
 
 } // namespace
 
+namespace {
+
+// Runs the command chosen, on the record files named or date.txt.
+int run_command(const options& chosen, const std::vector<std::string>& record_files)
+{
+    switch (chosen.what) {
+    case command::help:
+        print_usage(stdout);
+        return 0;
+    case command::version:
+        std::puts("sumdrill " SUMDRILL_VERSION);
+        return 0;
+    case command::export_records:
+    case command::report_text:
+    case command::report_html:
+        return teachers_output(chosen.what, record_files, chosen.history_file);
+    case command::import_records:
+        return import_command(record_files.front(), chosen.old_file, chosen.resume);
+    case command::practice:
+        return practice(chosen.history_file, chosen.fluent_seconds);
+    case command::progress:
+        return progress(chosen.history_file, chosen.fluent_seconds);
+    case command::reset_colours:
+        reset_colours();
+        return 0;
+    case command::menu:
+        break;
+    }
+    return run_menu({record_files.front(), chosen.history_file, nullptr});
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     open_missing_standard_streams();
@@ -238,29 +271,5 @@ int main(int argc, char** argv)
     if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
         && chosen.what != command::reset_colours)
         return run_in_class_folder(chosen);
-
-    switch (chosen.what) {
-    case command::help:
-        print_usage(stdout);
-        return 0;
-    case command::version:
-        std::puts("sumdrill " SUMDRILL_VERSION);
-        return 0;
-    case command::export_records:
-    case command::report_text:
-    case command::report_html:
-        return teachers_output(chosen.what, record_files, chosen.history_file);
-    case command::import_records:
-        return import_command(record_files.front(), chosen.old_file, chosen.resume);
-    case command::practice:
-        return practice(chosen.history_file, chosen.fluent_seconds);
-    case command::progress:
-        return progress(chosen.history_file, chosen.fluent_seconds);
-    case command::reset_colours:
-        reset_colours();
-        return 0;
-    case command::menu:
-        break;
-    }
-    return run_menu({record_files.front(), chosen.history_file, nullptr});
+    return run_command(chosen, record_files);
 }
