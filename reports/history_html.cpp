@@ -206,10 +206,10 @@ void write_by_week(std::string& page, const history_results& results, language w
 
 } // namespace
 
-void write_history_html(std::string& page, const history_results& results, const std::string& path, language words)
+void write_history_html(std::string& page, const history_results& results, std::span<const std::string> paths,
+                        language words)
 {
-    page += "<p class=\"file\">" + escaped(text_of(label::history_file, words) + text_of(label::colon, words))
-            + escaped(shown_word(path)) + "</p>\n";
+    page += "<p class=\"file\">" + escaped(history_files_line(paths, words, shown_word)) + "</p>\n";
     if (results.tests == 0) {
         page += "<p>" + escaped(text_of(label::no_history_tests, words)) + "</p>\n";
         return;

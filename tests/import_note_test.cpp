@@ -195,8 +195,10 @@ TEST(imports_at_once, both_add_their_records)
 {
     const std::vector<stored_record> a = old_records(3, "a");
     const std::vector<stored_record> b = old_records(2, "b");
+    // Each round starts two programs, which under wine takes a while.
+    const int rounds = native_program() ? 150 : 15;
     int refused = 0;
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         scratch_dir folder;
         folder.write("a.old", text_mode(file_of(a)));
