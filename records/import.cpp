@@ -53,7 +53,7 @@ std::string counted(std::uint64_t count, const std::string& thing)
 std::string shell_word(const std::string& path)
 {
     const bool plain = !path.empty() && std::ranges::all_of(path, [](unsigned char c) {
-        return std::isalnum(c) || std::string_view("./_-+,:@%").find(static_cast<char>(c)) != std::string_view::npos;
+        return std::isalnum(c) != 0 || std::string_view("./_-+,:@%").find(static_cast<char>(c)) != std::string_view::npos;
     });
     if (plain)
         return path;

@@ -97,13 +97,13 @@ bool record_appender::lock()
 // after the import's whole ones, where the rerun looks past them.
 bool record_appender::cut_back_an_imports_piece()
 {
-    const std::uint64_t size = file_size(fd_);
-    if (size % record_size == 0)
+    const std::uint64_t end = file_size(fd_);
+    if (end % record_size == 0)
         return true;
     const std::optional<import_note> note = read_import_note(path_);
-    if (!note || size <= note->start)
+    if (!note || end <= note->start)
         return true;
-    return ::cut_to(fd_, size - size % record_size);
+    return ::cut_to(fd_, end - end % record_size);
 }
 
 bool record_appender::append_locked(std::span<const unsigned char> records)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <latch>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -181,6 +183,62 @@ TEST(programs_at_once, every_test_keeps_its_rows_together)
             expected.push_back(planned_total(who));
         EXPECT_EQ(scores[driver], expected) << "program " << driver;
     }
+}
+
+// The tests the text report's By week section counts, or -1 without it.
+int tests_by_week(const std::string& report)
+{
+    const std::size_t at = report.find("By week:\n");
+    if (at == std::string::npos)
+        return report.find("No tests in the history.") != std::string::npos ? 0 : -1;
+    static const std::regex week(R"(  \d{4}-W\d\d +(\d+) .*)");
+    std::istringstream lines(report.substr(at));
+    int tests = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, week))
+            tests += std::stoi(parts[1]);
+    }
+    return tests;
+}
+
+// Reports while eight programs write their tests: each counts whole tests
+// only, never one twice, never more than the last, and says nothing.
+TEST(programs_at_once, reports_meanwhile_count_whole_tests_once)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // many runs of the report; under wine each takes seconds
+    constexpr int tests = 25;
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    const std::vector<std::vector<plan>> plans = plans_of(tests);
+    std::atomic<bool> done = false;
+    std::vector<std::string> seen; // what went wrong, report by report
+    std::jthread reporter([&] {
+        launch_options options;
+        options.arguments = {"--report", "--history=history.csv"};
+        int before = 0;
+        for (int reports = 0; !done && reports < 500; ++reports) {
+            const transcript run = run_piped(folder.path(), "", 10s, options);
+            const int counted = tests_by_week(run.out);
+            if (!run.err.empty() && run.err != "sumdrill: history.csv: No such file or directory\n")
+                seen.push_back("report " + std::to_string(reports) + " said: " + run.err);
+            if (run.err.empty() && (counted < before || counted > programs * tests))
+                seen.push_back("report " + std::to_string(reports) + " counted " + std::to_string(counted)
+                               + " after " + std::to_string(before));
+            before = std::max(before, counted);
+        }
+    });
+    const std::vector<std::string> problems = take_at_once(folder, plans, {"--history=history.csv"});
+    done = true;
+    reporter.join();
+    for (std::size_t driver = 0; driver < programs; ++driver)
+        ASSERT_EQ(problems[driver], "") << "program " << driver;
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    launch_options options;
+    options.arguments = {"--report", "--history=history.csv"};
+    const transcript last = run_piped(folder.path(), "", 10s, options);
+    EXPECT_EQ(last.err, "");
+    EXPECT_EQ(tests_by_week(last.out), programs * tests);
 }
 
 // A record appended while the export read the file could show as a piece

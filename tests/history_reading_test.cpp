@@ -14,6 +14,7 @@
 
 #include "support/cases.h"
 #include "support/driver.h"
+#include "support/page.h"
 
 // What the report makes of a history whose rows are not all whole tests:
 // a test counts only when its rows, grouped by its id wherever they lie,
@@ -335,6 +336,52 @@ INSTANTIATE_TEST_SUITE_P(
                      {"4711 1 70 70 2026-12-02 2026-12-02"}, {}, {}}),
     case_name);
 
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A file name and words that are markup and escapes, in each place the
+// history's sections show them (its file's line, Progress, Needs help):
+// text on the page and no markup of theirs; their escapes shown in the
+// text report, and none sent.
+TEST(history_sections, show_a_hostile_name_and_words_as_text_in_every_place)
+{
+    SKIP_UNLESS_NATIVE_PROGRAM(); // no Windows file name holds < > " or an escape
+    const std::string name = "h<i>&'\x1b[2J.csv";
+    const std::string first = "<b>&amp;";
+    const std::string second = "\x1b]0;x\x07";
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    folder.write(name, header + std::regex_replace(test(day1, 4711, id(1), 40), std::regex(",Li,class3,"),
+                                                   "," + first + "," + second + ","));
+    launch_options options;
+    options.arguments = {"--report=html", "--history=" + name};
+    const transcript page_run = run_piped(folder.path(), "", 10s, options);
+    EXPECT_TRUE(exited_cleanly(page_run.exit)) << describe(page_run.exit) << page_run.err;
+    const parsed_page page(page_run.out);
+    ASSERT_TRUE(page.ok());
+    expect_only_the_pages_own_markup(page);
+    const std::vector<xmlNode*> file_lines = page.find("p", "file");
+    ASSERT_FALSE(file_lines.empty());
+    EXPECT_NE(parsed_page::text_of(file_lines.back()).find("h<i>&'"), std::string::npos);
+    std::size_t firsts = 0;
+    for (xmlNode* cell : page.find("td"))
+        firsts += parsed_page::text_of(cell) == first ? 1 : 0;
+    EXPECT_EQ(firsts, 2u) << page_run.out; // Progress and Needs help
+
+    options.arguments = {"--report", "--history=" + name};
+    const transcript text_run = run_piped(folder.path(), "", 10s, options);
+    EXPECT_TRUE(exited_cleanly(text_run.exit)) << describe(text_run.exit) << text_run.err;
+    EXPECT_EQ(text_run.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(count_of(text_run.out, "History file: h<i>&'\\x1b[2J.csv\n"), 1u) << text_run.out;
+    EXPECT_EQ(count_of(text_run.out, "<b>&amp;"), 2u) << text_run.out;
+    EXPECT_EQ(count_of(text_run.out, "\\x1b]0;x\\x07"), 2u) << text_run.out;
+}
 
 // A test's rows appended under the history's lock in two writes, a pause
 // between them, as a write across a page of the cache or a slow disk

@@ -67,7 +67,8 @@ std::vector<xmlNode*> parsed_page::children(xmlNode* node, const char* name)
 
 const std::set<std::string> page_elements = {"html", "head", "meta",  "title", "style", "body", "main", "h1",
                                              "h2",   "p",    "ul",    "li",    "table", "thead", "tbody", "tr",
-                                             "th",   "td",   "span",  "svg",   "desc",  "rect",  "text",  "line"};
+                                             "th",   "td",   "span",  "svg",   "desc",  "rect",  "text",  "line",
+                                             "polyline", "circle"}; // the last two, the history's chart
 
 void expect_only_the_pages_own_markup(const parsed_page& page)
 {
