@@ -15,6 +15,7 @@
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
+#include "reports/workbook.h"
 #include "screens/search.h"
 #include "console/encoding.h"
 #include "console/input.h"
@@ -131,13 +132,13 @@ void tell_imported(const std::string& record_path, const std::string& old_file, 
 }
 
 // The export or a report, of each record file named once.
-int teachers_output(command what, std::span<const std::string> named, const std::string& history)
+int teachers_output(const options& chosen, std::span<const std::string> named)
 {
     const std::vector<std::string> files = record_files_to_read(named);
-    if (what == command::export_records)
-        return export_records(files);
-    return print_report(what == command::report_html ? report_format::html : report_format::text, files,
-                        report_columns(), history);
+    if (chosen.what == command::export_records)
+        return chosen.workbook ? export_workbook(files, chosen.history_file) : export_records(files);
+    return print_report(chosen.what == command::report_html ? report_format::html : report_format::text, files,
+                        report_columns(), chosen.history_files, chosen.roster_file);
 }
 
 int import_command(const std::string& record_path, const std::string& old_file, bool resume)
@@ -150,6 +151,24 @@ int import_command(const std::string& record_path, const std::string& old_file, 
         return 1;
     }
     return 0;
+}
+
+// The export and the reports check their own output, and the import's
+// status says whether records were added, and nothing else, or they would
+// be imported again. An output that was closed at the start reaches
+// nobody: false, after one line on standard error.
+bool output_fits(const options& chosen)
+{
+    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
+        || chosen.what == command::help || chosen.what == command::version)
+        check_output_at_exit();
+    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
+                               || chosen.what == command::report_html;
+    if (writes_output && started_without_output()) {
+        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
+        return false;
+    }
+    return true;
 }
 
 // A history that is none, or a record file under another name, is refused
@@ -207,41 +226,11 @@ int run_in_class_folder(const options& chosen)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+// Runs the command chosen, on the record files named or date.txt.
+int run_command(const options& chosen, const std::vector<std::string>& record_files)
 {
-    open_missing_standard_streams();
-    choose_console_encoding();
-    const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(parsed.error).c_str());
-        print_usage(stderr);
-        return 1;
-    }
-    const options& chosen = parsed.chosen;
-    if (chosen.plain)
-        use_plain_output();
-    // The export and the reports check their own output, and the import's
-    // status says whether records were added, and nothing else, or they
-    // would be imported again.
-    if (chosen.what == command::menu || chosen.what == command::practice || chosen.what == command::progress
-        || chosen.what == command::help
-        || chosen.what == command::version)
-        check_output_at_exit();
-    const std::vector<std::string> record_files
-        = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
-    if (!history_fits(chosen, record_files))
-        return 1;
-    const bool writes_output = chosen.what == command::export_records || chosen.what == command::report_text
-                               || chosen.what == command::report_html;
-    if (writes_output && started_without_output()) {
-        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(EBADF));
-        return 1;
-    }
-
-    if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
-        && chosen.what != command::reset_colours)
-        return run_in_class_folder(chosen);
-
     switch (chosen.what) {
     case command::help:
         print_usage(stdout);
@@ -252,7 +241,7 @@ int main(int argc, char** argv)
     case command::export_records:
     case command::report_text:
     case command::report_html:
-        return teachers_output(chosen.what, record_files, chosen.history_file);
+        return teachers_output(chosen, record_files);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);
     case command::practice:
@@ -266,4 +255,30 @@ int main(int argc, char** argv)
         break;
     }
     return run_menu({record_files.front(), chosen.history_file, nullptr});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    open_missing_standard_streams();
+    choose_console_encoding();
+    const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(parsed.error).c_str());
+        print_usage(stderr);
+        return 1;
+    }
+    const options& chosen = parsed.chosen;
+    if (chosen.plain)
+        use_plain_output();
+    const std::vector<std::string> record_files
+        = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
+    if (!output_fits(chosen) || !history_fits(chosen, record_files))
+        return 1;
+
+    if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
+        && chosen.what != command::reset_colours)
+        return run_in_class_folder(chosen);
+    return run_command(chosen, record_files);
 }

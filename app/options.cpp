@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "mastery/fact_memory.h"
 
@@ -43,6 +44,7 @@ int fluent_seconds_of(std::string_view value)
 }
 
 constexpr std::string_view report_formats[] = {"text", "html"};
+constexpr std::string_view export_formats[] = {"csv", "xlsx"};
 
 // The commands that write or read the history, and those that end the
 // reading of the options; given to any other it would be ignored without a
@@ -56,13 +58,19 @@ bool uses_history(command what)
 
 // The teachers' outputs take several record files, one class each.
 constexpr command outputs[] = {command::export_records, command::report_text, command::report_html};
+// A report takes a history for each of them.
+constexpr command reports[] = {command::report_text, command::report_html};
 
 // Every option the program knows; the usage is made from this table too.
 constexpr known_option known_options[] = {
     {'f', argument::required, "file", "FILE", "use FILE as the record file, in place of date.txt",
      [](options& chosen, std::string_view value) { chosen.record_files.emplace_back(value); }, {}, outputs},
-    {'\0', argument::none, "export", "", "write every record as CSV (UTF-8) and exit",
-     [](options& chosen, std::string_view) { set_command(chosen, command::export_records); }},
+    {'\0', argument::optional, "export", "FORMAT", "write every record as csv (UTF-8) or an xlsx workbook, and exit",
+     [](options& chosen, std::string_view value) {
+         set_command(chosen, command::export_records);
+         chosen.workbook = value == "xlsx";
+     },
+     export_formats},
     {'\0', argument::optional, "report", "FORMAT", "write the class report, as text or html, and exit",
      [](options& chosen, std::string_view value) {
          set_command(chosen, value == "html" ? command::report_html : command::report_text);
@@ -76,7 +84,14 @@ constexpr known_option known_options[] = {
     {'\0', argument::none, "resume", "", "with --import: finish one cut short, OLDFILE changed",
      [](options& chosen, std::string_view) { chosen.resume = true; }},
     {'\0', argument::required, "history", "HISTORY", "keep each test's questions and tries in HISTORY (CSV)",
-     [](options& chosen, std::string_view value) { chosen.history_file = value; }},
+     [](options& chosen, std::string_view value) {
+         if (chosen.history_file.empty())
+             chosen.history_file = value;
+         chosen.history_files.emplace_back(value);
+     },
+     {}, reports},
+    {'\0', argument::required, "roster", "ROSTER", "with --report: the class list (CSV: number,name[,class])",
+     [](options& chosen, std::string_view value) { chosen.roster_file = value; }},
     {'\0', argument::required, "class", "DIR", "use the class folder DIR, shared by many computers",
      [](options& chosen, std::string_view value) { chosen.class_folder = value; }},
     {'\0', argument::none, "practice", "", "practise the facts due, as the --history file says",
@@ -235,9 +250,17 @@ public:
     // What is known only at the end, as the command may come after the option.
     std::string finish() const
     {
-        if (repeated_ != nullptr && !ends_parsing(chosen_)
-            && std::ranges::find(repeated_->repeats_for, chosen_.what) == repeated_->repeats_for.end())
-            return "option '" + repeated_shown_ + "' is given more than once";
+        for (const auto& [entry, shown] : repeated_)
+            if (!ends_parsing(chosen_) && std::ranges::find(entry->repeats_for, chosen_.what) == entry->repeats_for.end())
+                return "option '" + shown + "' is given more than once";
+        const std::size_t files = std::max<std::size_t>(chosen_.record_files.size(), 1);
+        if (chosen_.history_files.size() > 1 && chosen_.history_files.size() != files)
+            return "option '--history' is given " + std::to_string(chosen_.history_files.size()) + " times for "
+                   + std::to_string(files) + (files == 1 ? " record file" : " record files")
+                   + ": give it once, or once for each '-f'";
+        if (!chosen_.roster_file.empty() && chosen_.what != command::report_text && chosen_.what != command::report_html
+            && !ends_parsing(chosen_))
+            return "option '--roster' needs '--report'";
         if (chosen_.fluent_seconds == 0)
             return "option '--fluent-seconds' takes a whole number from 1 to 30, not '" + chosen_.fluent_seconds_given
                    + "'";
@@ -252,7 +275,7 @@ public:
             return "option '--progress' needs '--history=HISTORY'";
         if (chosen_.resume && chosen_.what != command::import_records)
             return "option '--resume' needs '--import=OLDFILE'";
-        if (!chosen_.history_file.empty() && !uses_history(chosen_.what))
+        if (!chosen_.history_file.empty() && !uses_history(chosen_.what) && !chosen_.workbook)
             return "option '--history' can't be used with '" + action_shown_ + "'";
         return {};
     }
@@ -269,10 +292,8 @@ private:
             return {};
         if (read.entry->repeats_for.empty())
             return "option '" + read.shown + "' is given more than once";
-        if (repeated_ == nullptr) {
-            repeated_ = read.entry;
-            repeated_shown_ = read.shown;
-        }
+        if (std::ranges::find(repeated_, read.entry, &repeat::first) == repeated_.end())
+            repeated_.emplace_back(read.entry, read.shown);
         return {};
     }
 
@@ -291,8 +312,9 @@ private:
     options chosen_;
     std::string action_shown_; // the option that chose the action, for messages
     bool given_[std::size(known_options)] = {};
-    const known_option* repeated_ = nullptr;
-    std::string repeated_shown_;
+    // The options given more than once, each as first written again.
+    using repeat = std::pair<const known_option*, std::string>;
+    std::vector<repeat> repeated_;
 };
 
 } // namespace

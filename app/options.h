@@ -28,6 +28,9 @@ struct options {
     std::string old_file;    // for import_records
     bool resume = false;     // --resume: an import cut short goes on with OLDFILE changed since
     std::string history_file; // --history=FILE; empty: no history
+    std::vector<std::string> history_files; // each --history, for a report of several files: one, or one per file
+    std::string roster_file;  // --roster=FILE, for a report; empty: none
+    bool workbook = false;    // --export=xlsx
     std::string class_folder; // --class=DIR; empty: none
     int fluent_seconds = default_fluent_seconds; // --fluent-seconds=N; 0 when N was refused
     std::string fluent_seconds_given;

@@ -1,5 +1,7 @@
 #include "console/charset.h"
 
+#include <algorithm>
+
 unsigned code_page_of(text_encoding encoding)
 {
     switch (encoding) {
@@ -107,10 +109,7 @@ namespace {
 
 bool is_utf8_tail(std::string_view bytes)
 {
-    for (const char byte : bytes)
-        if ((static_cast<unsigned char>(byte) & 0xc0) != 0x80)
-            return false;
-    return true;
+    return std::ranges::all_of(bytes, [](char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; });
 }
 
 } // namespace

@@ -62,12 +62,10 @@ bool tenths(std::string_view text, std::int64_t& value)
 // A test's id as the program writes it: 16 to 64 hex digits.
 bool test_id(std::string_view text)
 {
-    if (text.size() < 16 || text.size() > 64)
-        return false;
-    for (const char c : text)
-        if (static_cast<unsigned char>(c - '0') >= 10 && static_cast<unsigned char>((c | 0x20) - 'a') >= 6)
-            return false;
-    return true;
+    const auto hex = [](char c) {
+        return static_cast<unsigned char>(c - '0') < 10 || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
+    };
+    return text.size() >= 16 && text.size() <= 64 && std::ranges::all_of(text, hex);
 }
 
 bool within(std::int64_t value, std::int64_t low, std::int64_t high)

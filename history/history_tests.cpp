@@ -11,33 +11,33 @@ constexpr int questions_told_apart = 64; // by the bits of a word
 
 } // namespace
 
-void test_grouper::group::start(const history_row& row)
+void test_grouper::start(group& tests, const history_row& row)
 {
-    id.assign(row.test);
-    finished.assign(row.finished);
-    first_word.assign(row.first_word);
-    second_word.assign(row.second_word);
-    number = row.number;
-    practice = row.practice;
-    foreign = false;
-    rows.clear();
+    tests.id.assign(row.test);
+    tests.finished.assign(row.finished);
+    tests.first_word.assign(row.first_word);
+    tests.second_word.assign(row.second_word);
+    tests.number = row.number;
+    tests.practice = row.practice;
+    tests.foreign = false;
+    tests.rows.clear();
 }
 
-bool test_grouper::group::owns(const history_row& row) const
+bool test_grouper::owns(const group& tests, const history_row& row)
 {
-    return row.number == number && row.practice == practice && row.finished == finished
-           && row.first_word == first_word && row.second_word == second_word;
+    return row.number == tests.number && row.practice == tests.practice && row.finished == tests.finished
+           && row.first_word == tests.first_word && row.second_word == tests.second_word;
 }
 
 // Questions 1 to N once each; a test's N is ten and its points at most 100.
-bool test_grouper::group::whole() const
+bool test_grouper::whole(const group& tests)
 {
-    const auto count = static_cast<int>(rows.size());
-    if (foreign || count == 0 || count >= questions_told_apart || (!practice && count != test_questions))
+    const auto count = static_cast<int>(tests.rows.size());
+    if (tests.foreign || count == 0 || count >= questions_told_apart || (!tests.practice && count != test_questions))
         return false;
     std::uint64_t asked = 0;
     int score = 0;
-    for (const history_row& row : rows) {
+    for (const history_row& row : tests.rows) {
         if (row.question > count || (asked >> row.question & 1) != 0)
             return false;
         asked |= std::uint64_t{1} << row.question;
@@ -56,12 +56,12 @@ void test_grouper::add(const history_row& row)
 
 void test_grouper::add_to_run(const history_row& row)
 {
-    if (run_open_ && (row.question <= run_.rows.back().question || !run_.owns(row))) {
+    if (run_open_ && (row.question <= run_.rows.back().question || !owns(run_, row))) {
         judge(run_, false);
         run_open_ = false;
     }
     if (!run_open_) {
-        run_.start(row);
+        start(run_, row);
         run_open_ = true;
     }
     run_.rows.push_back(row);
@@ -71,7 +71,7 @@ void test_grouper::add_by_id(const history_row& row)
 {
     // A test's rows are one write, and so most often next to each other.
     if (last_ != nullptr && last_->id == row.test) {
-        last_->foreign = last_->foreign || !last_->owns(row);
+        last_->foreign = last_->foreign || !owns(*last_, row);
         last_->rows.push_back(row);
         return;
     }
@@ -86,12 +86,12 @@ void test_grouper::add_by_id(const history_row& row)
             spare_.push_back(std::move(node.mapped()));
         }
         std::unique_ptr<group> tests = fresh();
-        tests->start(row);
-        order_.push_back(tests.get());
+        start(*tests, row);
         found = open_.emplace(tests->id, std::move(tests)).first;
+        order_.push_back(found->second.get());
     }
     last_ = found->second.get();
-    last_->foreign = last_->foreign || !last_->owns(row);
+    last_->foreign = last_->foreign || !owns(*last_, row);
     last_->rows.push_back(row);
 }
 
@@ -116,22 +116,22 @@ void test_grouper::judge(group& tests, bool by_id)
         reading_.future_rows += count;
         return;
     }
-    if (by_id && !tests.whole()) {
+    if (by_id && !whole(tests)) {
         ++reading_.broken_tests;
         reading_.broken_rows += count;
         return;
     }
     std::ranges::sort(tests.rows, {}, &history_row::question);
-    history_test whole{tests.id, tests.finished, *when, tests.number, tests.first_word, tests.second_word,
+    history_test handed{tests.id, tests.finished, *when, tests.number, tests.first_word, tests.second_word,
                        tests.practice, 0, tests.rows};
     for (history_row& row : tests.rows) {
         row.finished = tests.finished;
         row.first_word = tests.first_word;
         row.second_word = tests.second_word;
         row.test = tests.id;
-        whole.score += row.points;
+        handed.score += row.points;
     }
-    each_(whole);
+    each_(handed);
 }
 
 void test_grouper::finish()

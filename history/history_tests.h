@@ -42,10 +42,6 @@ private:
         bool practice = false;
         bool foreign = false; // a row with its id that is not its own
         std::vector<history_row> rows;
-
-        void start(const history_row& row);
-        bool owns(const history_row& row) const;
-        bool whole() const;
     };
 
     struct id_hash {
@@ -53,6 +49,9 @@ private:
         std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
     };
 
+    static void start(group& tests, const history_row& row);
+    static bool owns(const group& tests, const history_row& row);
+    static bool whole(const group& tests);
     void add_to_run(const history_row& row);
     void add_by_id(const history_row& row);
     void judge(group& tests, bool by_id);

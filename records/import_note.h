@@ -33,17 +33,49 @@ std::optional<import_note> read_import_note(const std::string& record_path);
 bool write_import_note(const std::string& record_path, const import_note& note);
 void remove_import_note(const std::string& record_path);
 
-// A digest of a stream of records (FNV-1a, 64 bits), to know the same old
-// file again under any name.
+// A digest of a stream of records, to know the same old file again under
+// any name: FNV-1a, 64 bits, a step for each eight bytes taken as one
+// little-endian word (a last few as a shorter word), as a district's
+// file of a million records would take longer to digest a byte at a time
+// than to copy.
 class import_digest {
 public:
     void add(const unsigned char* bytes, std::size_t size)
     {
-        for (std::size_t i = 0; i < size; ++i)
-            value_ = (value_ ^ bytes[i]) * 0x100000001b3;
+        std::size_t at = 0;
+        for (; filled_ != 0 && at < size; ++at)
+            take(bytes[at]);
+        for (; at + word_size <= size; at += word_size)
+            mix(word_at(bytes + at));
+        for (; at < size; ++at)
+            take(bytes[at]);
     }
-    std::uint64_t value() const { return value_; }
+    // With a word begun and not filled, as a word of those bytes.
+    std::uint64_t value() const { return filled_ == 0 ? value_ : (value_ ^ word_) * prime; }
 
 private:
+    static constexpr std::size_t word_size = 8;
+    static constexpr std::uint64_t prime = 0x100000001b3;
+
+    // Written out, so that the compiler reads it as one load.
+    static std::uint64_t word_at(const unsigned char* b)
+    {
+        using w = std::uint64_t;
+        return w{b[0]} | w{b[1]} << 8 | w{b[2]} << 16 | w{b[3]} << 24 | w{b[4]} << 32 | w{b[5]} << 40 | w{b[6]} << 48
+               | w{b[7]} << 56;
+    }
+    void mix(std::uint64_t word) { value_ = (value_ ^ word) * prime; }
+    void take(unsigned char byte)
+    {
+        word_ |= std::uint64_t{byte} << (8 * filled_);
+        if (++filled_ == word_size) {
+            mix(word_);
+            word_ = 0;
+            filled_ = 0;
+        }
+    }
+
     std::uint64_t value_ = 0xcbf29ce484222325;
+    std::uint64_t word_ = 0;
+    std::size_t filled_ = 0;
 };

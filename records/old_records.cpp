@@ -55,6 +55,8 @@ std::span<const unsigned char> old_records::next()
     return {bytes_.data(), whole};
 }
 
+// A run of bytes without a 0D at a time: the block is copied in spans, and
+// only a 0D is looked at on its own.
 void line_end_undoer::feed(std::span<const unsigned char> block, std::vector<unsigned char>& out)
 {
     std::size_t at = 0;
@@ -67,18 +69,22 @@ void line_end_undoer::feed(std::span<const unsigned char> block, std::vector<uns
             out.push_back(carriage_return);
         }
     }
-    for (; at < block.size(); ++at) {
-        const unsigned char byte = block[at];
-        if (byte != carriage_return) {
-            out.push_back(byte);
-        } else if (at + 1 == block.size()) {
+    while (at < block.size()) {
+        const std::span<const unsigned char> rest = block.subspan(at);
+        const void* cr = std::memchr(rest.data(), carriage_return, rest.size());
+        const std::size_t run = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - rest.data())
+                                   : rest.size();
+        out.insert(out.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(run));
+        at += run;
+        if (at == block.size())
+            return;
+        if (at + 1 == block.size()) {
             held_cr_ = true;
-        } else if (block[at + 1] == line_feed) {
-            out.push_back(line_feed);
-            ++at;
-        } else {
-            out.push_back(carriage_return);
+            return;
         }
+        const bool line_end = block[at + 1] == line_feed;
+        out.push_back(line_end ? line_feed : carriage_return);
+        at += line_end ? 2 : 1;
     }
 }
 

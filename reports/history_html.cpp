@@ -17,7 +17,7 @@ std::string text_cell(const std::string& text)
 
 // A column's name in the teacher's language, and whether it heads figures.
 struct column {
-    label name;
+    label name{};
     bool figures = false;
 };
 
@@ -139,7 +139,7 @@ score_span span_of(const std::vector<week_tally>& weeks)
 
 std::string svg_text(int x, int y, const char* anchor, const std::string& text, const char* kind = "")
 {
-    return "<text" + std::string(*kind ? " class=\"" + std::string(kind) + "\"" : "") + " x=\"" + std::to_string(x)
+    return "<text" + std::string(*kind != '\0' ? " class=\"" + std::string(kind) + "\"" : "") + " x=\"" + std::to_string(x)
            + "\" y=\"" + std::to_string(y) + "\" text-anchor=\"" + anchor + "\">" + text + "</text>\n";
 }
 
@@ -206,10 +206,10 @@ void write_by_week(std::string& page, const history_results& results, language w
 
 } // namespace
 
-void write_history_html(std::string& page, const history_results& results, const std::string& path, language words)
+void write_history_html(std::string& page, const history_results& results, std::span<const std::string> paths,
+                        language words)
 {
-    page += "<p class=\"file\">" + escaped(text_of(label::history_file, words) + text_of(label::colon, words))
-            + escaped(shown_word(path)) + "</p>\n";
+    page += "<p class=\"file\">" + escaped(history_files_line(paths, words, shown_word)) + "</p>\n";
     if (results.tests == 0) {
         page += "<p>" + escaped(text_of(label::no_history_tests, words)) + "</p>\n";
         return;

@@ -136,6 +136,16 @@ history_reading gather_history(const std::string& path, history_results& results
     return reading;
 }
 
+std::string history_files_line(std::span<const std::string> paths, language words,
+                               std::string (*show)(std::string_view stored))
+{
+    std::string names;
+    for (const std::string& path : paths)
+        names += (names.empty() ? "" : text_of(label::list_separator, words)) + show(path);
+    return text_of(paths.size() == 1 ? label::history_file : label::history_files, words) + text_of(label::colon, words)
+           + names;
+}
+
 std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words)
 {
     std::vector<std::string> reasons;
@@ -181,24 +191,32 @@ history_reading gather_histories(std::span<const std::string> paths, history_res
     return reading;
 }
 
-void history_sections::gather()
+void history_sections::gather(const roster* list)
 {
     if (folder_)
         reading_ = gather_histories(paths_, results_, today_local_day());
     else if (!path_.empty())
         reading_ = gather_history(path_, results_, today_local_day());
+    if (list == nullptr)
+        return;
+    for (pupil_progress& pupil : results_.pupils)
+        if (const roster_pupil* listed = pupil_of(*list, pupil.number)) {
+            pupil.first_word = listed->name;
+            if (list->has_class)
+                pupil.second_word = listed->class_name;
+        }
 }
 
 void history_sections::write_text(std::string& utf8, language words, std::size_t room) const
 {
-    if (!path_.empty() && !reading_.failed)
-        write_history_text(utf8, results_, path_, words, room);
+    if (!paths_.empty() && !reading_.failed)
+        write_history_text(utf8, results_, names_, words, room);
 }
 
 void history_sections::write_html(std::string& page, language words) const
 {
-    if (!path_.empty() && !reading_.failed)
-        write_history_html(page, results_, path_, words);
+    if (!paths_.empty() && !reading_.failed)
+        write_history_html(page, results_, names_, words);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() const
@@ -215,12 +233,12 @@ std::optional<std::pair<std::int64_t, std::int64_t>> history_sections::period() 
 
 int history_sections::finish() const
 {
-    if (path_.empty())
+    if (paths_.empty())
         return 0;
     if (reading_.failed) {
         std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path_).c_str(), reading_.failed.why().c_str());
         return 1;
     }
-    note_left_out(path_, reading_);
+    note_left_out(paths_.back(), reading_);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "history/history_reader.h"
 #include "console/encoding.h"
 #include "reports/labels.h"
+#include "reports/roster.h"
 
 // What the report shows of the history, gathered from it in one pass:
 // what is kept grows with the pupils and the facts, not with the rows. A
@@ -75,9 +77,15 @@ std::string week_mean(const week_tally& week);
 // The four sections, after today's, each with its heading: appended in
 // UTF-8 to the text or to the page.
 // The text's lines are at most `room` columns wide.
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
-                        std::size_t room);
-void write_history_html(std::string& page, const history_results& results, const std::string& path, language words);
+void write_history_text(std::string& utf8, const history_results& results, std::span<const std::string> paths,
+                        language words, std::size_t room);
+void write_history_html(std::string& page, const history_results& results, std::span<const std::string> paths,
+                        language words);
+
+// "History file: class.csv", or "History files: 4a.csv, 4b.csv", each name
+// as `show` gives it.
+std::string history_files_line(std::span<const std::string> paths, language words,
+                               std::string (*show)(std::string_view stored));
 
 // The history's part of a report: read before the report is written, so
 // that a history that can't be read leaves its sections out.
@@ -85,18 +93,27 @@ class history_sections {
 public:
     explicit history_sections(std::string path) : path_(std::move(path))
     {
-        if (!path_.empty())
+        if (!path_.empty()) {
             paths_ = {path_};
+            names_ = {path_};
+        }
     }
     // The histories of a class folder, read as one (history_folder.h),
     // under the folder's name `shown`.
     history_sections(std::vector<std::string> paths, std::string shown)
-        : path_(std::move(shown)), paths_(std::move(paths)), folder_(true)
+        : path_(std::move(shown)), names_{path_}, paths_(std::move(paths)), folder_(true)
+    {
+    }
+    // Several histories, one for each record file, read as one under
+    // their names.
+    explicit history_sections(std::vector<std::string> paths)
+        : path_(paths.empty() ? std::string() : paths.back()), names_(paths), paths_(std::move(paths)), folder_(true)
     {
     }
 
-    // Reads the history, when there is one.
-    void gather();
+    // Reads the histories, when there are any, naming each pupil on the
+    // class list as the list does.
+    void gather(const roster* list = nullptr);
     void write_text(std::string& utf8, language words, std::size_t room) const;
     void write_html(std::string& page, language words) const;
     // The first and the last local day of its tests; nothing without any.
@@ -106,7 +123,8 @@ public:
     int finish() const;
 
 private:
-    std::string path_; // as shown
+    std::string path_; // as shown in messages
+    std::vector<std::string> names_; // as the sections' first line shows them
     std::vector<std::string> paths_;
     bool folder_ = false;
     history_reading reading_;

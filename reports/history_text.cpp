@@ -117,11 +117,11 @@ void write_by_week(std::string& out, const history_results& results, language wo
 
 } // namespace
 
-void write_history_text(std::string& utf8, const history_results& results, const std::string& path, language words,
-                        std::size_t room)
+void write_history_text(std::string& utf8, const history_results& results, std::span<const std::string> paths,
+                        language words, std::size_t room)
 {
     utf8 += "\n";
-    for (const std::string& line : wrapped(text_of(label::history_file, words) + text_of(label::colon, words) + text_word(path), room))
+    for (const std::string& line : wrapped(history_files_line(paths, words, text_word), room))
         utf8 += line + "\n";
     if (results.tests == 0) {
         utf8 += text_of(label::no_history_tests, words) + "\n";

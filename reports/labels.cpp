@@ -88,6 +88,14 @@ constexpr both labels[] = {
     {label::tests_on, "; tests on {}", "；测试日期 {}"},
     {label::tests_from, "; tests from {} to {}", "；测试日期 {} 至 {}"},
     {label::score_axis, "mean score", "平均分"},
+    {label::history_files, "History files", "历史文件"},
+    {label::class_list, "Class list", "班级名单"},
+    {label::class_list_name, "name", "名单姓名"},
+    {label::class_list_class, "class", "名单班级"},
+    {label::class_list_note, "note", "说明"},
+    {label::no_test_yet, "no test yet", "还没有测试"},
+    {label::not_on_the_list, "not on the list; typed {} {}", "不在名单上；输入的是 {} {}"},
+    {label::typed_instead, "typed {}", "输入的是 {}"},
 };
 
 constexpr bool in_order()
@@ -97,7 +105,7 @@ constexpr bool in_order()
             return false;
     return true;
 }
-static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::score_axis) + 1);
+static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::typed_instead) + 1);
 
 } // namespace
 

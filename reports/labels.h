@@ -88,6 +88,14 @@ enum class label {
     tests_on,
     tests_from,
     score_axis,
+    history_files,
+    class_list,
+    class_list_name,
+    class_list_class,
+    class_list_note,
+    no_test_yet,
+    not_on_the_list,
+    typed_instead,
 };
 
 // The label in UTF-8; each "{}" in it stands for one of `values`, in order.

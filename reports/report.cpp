@@ -130,26 +130,51 @@ std::vector<std::string> warnings_of(const report_data& report, word_shown show)
 
 namespace {
 
-// Writes the report, with the history's sections when there are any, and
-// returns the exit status, at least `status`.
-int write_report(report_format format, report_data& report, history_sections& past, int columns, int status)
+// The histories' sections: one for all the files, or one for each and one
+// of them all, read before the report. Returns the status of reading them.
+int gather_report_histories(report_data& report, std::span<const std::string> histories,
+                            std::vector<history_sections>& each, history_sections& all)
 {
-    past.gather();
-    report.history = &past;
+    all.gather(report.list);
+    report.history = &all;
+    if (histories.size() < 2)
+        return all.finish();
+    int status = 0;
+    each.reserve(histories.size());
+    for (std::size_t i = 0; i < histories.size() && i < report.files.size(); ++i) {
+        each.emplace_back(histories[i]);
+        each.back().gather(report.list);
+        status = std::max(status, each.back().finish());
+        report.files[i].history = &each.back();
+    }
+    return status;
+}
+
+// Writes the report and returns the exit status, at least `status`.
+int write_report(report_format format, const report_data& report, int columns, int status)
+{
     if (format == report_format::html)
         write_html_report(report);
     else
         write_text_report(report, columns);
-    status = std::max(status, finish_report(reading{}));
-    return std::max(status, past.finish());
+    return std::max(status, finish_report(reading{}));
 }
 
 } // namespace
 
-int print_report(report_format format, std::span<const std::string> files, int columns, const std::string& history)
+int print_report(report_format format, std::span<const std::string> files, int columns,
+                 std::span<const std::string> histories, const std::string& roster_path)
 {
     report_data report;
     report.words = language_of_messages();
+    roster list;
+    if (!roster_path.empty()) {
+        if (const std::string error = read_roster(roster_path, list); !error.empty()) {
+            std::fprintf(stderr, "sumdrill: %s: %s\n", visible(roster_path).c_str(), error.c_str());
+            return 1;
+        }
+        report.list = &list;
+    }
     int status = 0;
     for (const std::string& name : files) {
         file_results file{name, {}, 0};
@@ -167,8 +192,11 @@ int print_report(report_format format, std::span<const std::string> files, int c
             add_results(report.all, file.results);
     else
         report.all = std::move(report.files.front().results);
-    history_sections past(history);
-    return write_report(format, report, past, columns, status);
+    std::vector<history_sections> each;
+    history_sections all = histories.size() < 2 ? history_sections(histories.empty() ? std::string() : histories.front())
+                                                : history_sections(std::vector<std::string>(histories.begin(), histories.end()));
+    const int history_status = gather_report_histories(report, histories, each, all);
+    return std::max(write_report(format, report, columns, status), history_status);
 }
 
 int print_class_report(report_format format, const class_files& folder, int columns)
@@ -189,5 +217,8 @@ int print_class_report(report_format format, const class_files& folder, int colu
     report.all = std::move(one.results);
     report.files.push_back(std::move(one));
     history_sections past(folder.histories, folder.folder);
-    return write_report(format, report, past, columns, status);
+    past.gather();
+    report.history = &past;
+    status = write_report(format, report, columns, status);
+    return std::max(status, past.finish());
 }

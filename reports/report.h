@@ -15,10 +15,15 @@ enum class report_format {
 // output, in the language of the locale's
 // messages, and returns the exit status: 1 when a file could not be read,
 // 0 otherwise (an empty file too). A text report's chart fits in
-// `columns`. With a `history` file, its sections follow the others'; one
-// that can't be read makes the status 1 too.
+// `columns`. With one history file, its sections follow the others'; with
+// one for each record file, each file's part has its own, and the
+// sections of all of them together follow the others'. One that can't be
+// read makes the status 1 too. With a class list (`roster`), the report
+// says who on it has no test, which numbers are on no list and where a
+// typed name is not the list's, and the history's sections use its names;
+// one that is no such list is refused with one line and status 1.
 int print_report(report_format format, std::span<const std::string> files, int columns,
-                 const std::string& history = {});
+                 std::span<const std::string> histories = {}, const std::string& roster_path = {});
 
 // The same report of a class folder: its record files read as one class,
 // shown under the folder's name, with the sections of its histories read

@@ -274,6 +274,8 @@ void write_parts(std::string& page, const page_text& say, const report_data& rep
         page += "<h2 class=\"part\">" + say(label::record_file) + say(label::colon) + escaped(shown_word(file.name))
                 + "</h2>\n";
         write_part(page, say, file.results);
+        if (file.history != nullptr)
+            file.history->write_html(page, report.words);
     }
     page += "<h2 class=\"part\">" + say(label::all_files) + "</h2>\n";
     write_part(page, say, report.all);
@@ -291,9 +293,33 @@ void write_history(std::string& page, const page_text&, const report_data& repor
         report.history->write_html(page, report.words);
 }
 
+// Beside the records, what the class list says: by number, the list's
+// name and class, and the note.
+void write_class_list(std::string& page, const page_text& say, const report_data& report)
+{
+    if (report.list == nullptr)
+        return;
+    page += "<h2>" + say(label::class_list) + "</h2>\n<p class=\"file\">" + escaped(shown_word(report.list->path))
+            + "</p>\n";
+    const std::vector<list_note> notes = list_notes(report, shown_word);
+    if (notes.empty()) {
+        page += "<p>" + say(label::none) + "</p>\n";
+        return;
+    }
+    const bool classes = report.list->has_class;
+    page += "<table class=\"students list\">\n<thead><tr><th scope=\"col\" class=\"n\">" + say.heading(label::number)
+            + "</th><th scope=\"col\">" + say.heading(label::class_list_name) + "</th>"
+            + (classes ? "<th scope=\"col\">" + say.heading(label::class_list_class) + "</th>" : "") + "<th scope=\"col\">"
+            + say.heading(label::class_list_note) + "</th></tr></thead>\n<tbody>\n";
+    for (const list_note& note : notes)
+        page += "<tr>" + number_cell(std::to_string(note.number)) + word_cell(note.name)
+                + (classes ? word_cell(note.class_name) : "") + "<td class=\"reason\">" + escaped(note.note) + "</td></tr>\n";
+    page += "</tbody>\n</table>\n";
+}
+
 // The page's sections, in order: a section more is a function more.
 using page_section = void (*)(std::string& page, const page_text& say, const report_data& report);
-constexpr page_section page_sections[] = {write_head, write_parts, write_table, write_history};
+constexpr page_section page_sections[] = {write_head, write_parts, write_table, write_class_list, write_history};
 
 } // namespace
 

@@ -19,6 +19,7 @@ struct file_results {
     std::string name;
     class_results results; // with one file, moved to the report's all
     std::size_t short_tail = 0; // bytes of a piece shorter than a record at its end
+    const history_sections* history = nullptr; // the file's own history, when each has one
 };
 
 // Everything a report shows.
@@ -27,7 +28,19 @@ struct report_data {
     std::vector<file_results> files; // in the order given
     class_results all;               // of every file together
     const history_sections* history = nullptr; // its sections follow the others'
+    const roster* list = nullptr;              // the class list, when there is one
 };
+
+// What the class list says beside the records: a pupil of the list with
+// no test, a number on no list with the words typed, or the list's name
+// where the first word typed differs. By number.
+struct list_note {
+    std::int32_t number;
+    std::string name;       // the list's, UTF-8; empty for a number on no list
+    std::string class_name; // the list's
+    std::string note;       // in the teacher's language, the words as `show` gives them
+};
+std::vector<list_note> list_notes(const report_data& report, std::string (*show)(std::string_view stored));
 
 inline bool several_files(const report_data& report)
 {

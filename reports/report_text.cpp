@@ -46,7 +46,9 @@ public:
     }
     std::string encoded(std::string utf8) const
     {
-        return encoding_ == text_encoding::utf8 ? utf8 : utf8_as(encoding_, utf8);
+        if (encoding_ == text_encoding::utf8)
+            return utf8;
+        return utf8_as(encoding_, utf8);
     }
     bool blocks() const { return encoding_ == text_encoding::utf8; }
     void write()
@@ -280,6 +282,11 @@ void write_parts(console_text& out, const report_data& report, int columns)
         out.line();
         out.figure_line(label::record_file, text_word(file.name));
         write_part(out, file.results, columns);
+        if (file.history != nullptr) {
+            std::string utf8;
+            file.history->write_text(utf8, report.words, out.room());
+            out.put(utf8);
+        }
     }
     out.line();
     out.line(out(label::all_files));
@@ -301,9 +308,41 @@ void write_history(console_text& out, const report_data& report, int)
     out.put(utf8);
 }
 
+// Beside the records, what the class list says: by number, the list's
+// name and class, and the note.
+void write_class_list(console_text& out, const report_data& report, int)
+{
+    if (report.list == nullptr)
+        return;
+    out.line();
+    out.figure_line(label::class_list, text_word(report.list->path));
+    const std::vector<list_note> notes = list_notes(report, text_word);
+    if (notes.empty()) {
+        out.line("  " + out(label::none));
+        return;
+    }
+    const bool classes = report.list->has_class;
+    std::vector<std::vector<std::string>> rows = {{out(label::number), out(label::class_list_name)}};
+    if (classes)
+        rows.front().push_back(out(label::class_list_class));
+    rows.front().push_back(out(label::class_list_note));
+    for (const list_note& note : notes) {
+        rows.push_back({std::to_string(note.number), note.name});
+        if (classes)
+            rows.back().push_back(note.class_name);
+        rows.back().push_back(note.note);
+    }
+    std::vector<text_column> columns = {{'r'}, {'l', true}};
+    if (classes)
+        columns.push_back({'l', true, 1});
+    columns.push_back({'l'});
+    for (const std::string& line : fit_table(rows, columns, out.room()))
+        out.put(line + '\n');
+}
+
 // The report's sections, in order: a section more is a function more.
 using text_section = void (*)(console_text& out, const report_data& report, int columns);
-constexpr text_section text_sections[] = {write_head, write_parts, write_table, write_history};
+constexpr text_section text_sections[] = {write_head, write_parts, write_table, write_class_list, write_history};
 
 } // namespace
 

@@ -33,12 +33,17 @@ std::vector<stored_record> old_records(int count, const std::string& word)
 
 // The note by its layout: a heading, where the import's first record
 // stands, the old file's records and their digest (FNV-1a, 64 bits, of
-// their bytes, the line ends turned back), and the old file as named.
+// their bytes, the line ends turned back, eight at a time as little-endian
+// words: records are 26 words each), and the old file as named.
 std::string note_of(std::uint64_t start, const std::string& records, const std::string& old_path)
 {
     std::uint64_t digest = 0xcbf29ce484222325;
-    for (unsigned char byte : records)
-        digest = (digest ^ byte) * 0x100000001b3;
+    for (std::size_t at = 0; at + 8 <= records.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (int i = 7; i >= 0; --i)
+            word = word << 8 | static_cast<unsigned char>(records[at + static_cast<std::size_t>(i)]);
+        digest = (digest ^ word) * 0x100000001b3;
+    }
     return "sumdrill import\n" + std::to_string(start) + " " + std::to_string(records.size() / record_length) + " "
            + std::to_string(digest) + "\n" + old_path + "\n";
 }

@@ -27,7 +27,9 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "options:\n"
                           "  -f FILE, --file=FILE, --file FILE\n"
                           "                        use FILE as the record file, in place of date.txt\n"
-                          "      --export          write every record as CSV (UTF-8) and exit\n"
+                          "      --export[=FORMAT]\n"
+                          "                        write every record as csv (UTF-8) or an xlsx workbook, and exit\n"
+                          "                        (FORMAT with '=' only: --export=FORMAT)\n"
                           "      --report[=FORMAT]\n"
                           "                        write the class report, as text or html, and exit\n"
                           "                        (FORMAT with '=' only: --report=FORMAT)\n"
@@ -36,6 +38,8 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "      --resume          with --import: finish one cut short, OLDFILE changed\n"
                           "      --history=HISTORY, --history HISTORY\n"
                           "                        keep each test's questions and tries in HISTORY (CSV)\n"
+                          "      --roster=ROSTER, --roster ROSTER\n"
+                          "                        with --report: the class list (CSV: number,name[,class])\n"
                           "      --class=DIR, --class DIR\n"
                           "                        use the class folder DIR, shared by many computers\n"
                           "      --practice        practise the facts due, as the --history file says\n"
@@ -135,6 +139,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  "sumdrill: option '--report' is given more than once\n" + usage},
                     command_line{"history_twice", {"--history=a.csv", "--history=b.csv"}, 1, "",
                                  "sumdrill: option '--history' is given more than once\n" + usage},
+                    // A report takes one history, or one for each record file.
+                    command_line{"history_twice_for_one_file", {"--report", "--history=a.csv", "--history=b.csv"}, 1,
+                                 "",
+                                 "sumdrill: option '--history' is given 2 times for 1 record file: give it once, or "
+                                 "once for each '-f'\n" + usage},
+                    command_line{"history_twice_for_three_files",
+                                 {"-f", "a", "-f", "b", "-f", "c", "--report=html", "--history=a.csv", "--history=b.csv"},
+                                 1, "",
+                                 "sumdrill: option '--history' is given 2 times for 3 record files: give it once, or "
+                                 "once for each '-f'\n" + usage},
+                    command_line{"history_twice_for_the_export", {"-f", "a", "-f", "b", "--export", "--history=a.csv",
+                                                                  "--history=b.csv"},
+                                 1, "", "sumdrill: option '--history' is given more than once\n" + usage},
+                    command_line{"export_in_an_unknown_format", {"--export=ods"}, 1, "",
+                                 "sumdrill: option '--export' takes csv or xlsx, not 'ods'\n" + usage},
+                    command_line{"roster_without_a_report", {"--roster=class.csv"}, 1, "",
+                                 "sumdrill: option '--roster' needs '--report'\n" + usage},
+                    command_line{"roster_with_the_export", {"--export", "--roster=class.csv"}, 1, "",
+                                 "sumdrill: option '--roster' needs '--report'\n" + usage},
+                    command_line{"roster_twice", {"--report", "--roster=a.csv", "--roster=b.csv"}, 1, "",
+                                 "sumdrill: option '--roster' is given more than once\n" + usage},
                     // Given where it is not used, it would be ignored without a word.
                     command_line{"history_with_the_export", {"--export", "--history=h.csv"}, 1, "",
                                  "sumdrill: option '--history' can't be used with '--export'\n" + usage},

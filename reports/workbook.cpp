@@ -1,0 +1,211 @@
+#include "reports/workbook.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include "console/words.h"
+#include "files/csv_word.h"
+#include "files/side_by_side.h"
+#include "records/student.h"
+#include "reports/results.h"
+
+// The library writes the workbook to a file of its own, in the temporary
+// folder, which is then copied to standard output and removed.
+
+namespace {
+
+const char* const record_columns[] = {"first_word", "number", "second_word", "score", "file"};
+
+struct record_sheet {
+    lxw_worksheet* sheet;
+    bool several;
+    lxw_row_t row = 1;
+};
+
+void put_records(record_sheet& out, std::span<const unsigned char> records, const std::string& file)
+{
+    for (std::size_t at = 0; at < records.size(); at += record_size, ++out.row) {
+        const unsigned char* record = records.data() + at;
+        worksheet_write_string(out.sheet, out.row, 0, word_as_utf8(record_text1(record)).c_str(), nullptr);
+        worksheet_write_number(out.sheet, out.row, 1, record_number(record), nullptr);
+        worksheet_write_string(out.sheet, out.row, 2, word_as_utf8(record_text2(record)).c_str(), nullptr);
+        worksheet_write_number(out.sheet, out.row, 3, record_score(record), nullptr);
+        if (out.several)
+            worksheet_write_string(out.sheet, out.row, 4, word_as_utf8(file).c_str(), nullptr);
+    }
+}
+
+// Every file's records, in the files' order, each file's oldest first.
+int write_records(lxw_workbook* book, std::span<const std::string> files)
+{
+    record_sheet out{workbook_add_worksheet(book, "records"), files.size() > 1};
+    for (lxw_col_t column = 0; column < (out.several ? 5 : 4); ++column)
+        worksheet_write_string(out.sheet, 0, column, record_columns[column], nullptr);
+    int status = 0;
+    for (const std::string& file : files) {
+        std::vector<std::vector<unsigned char>> chunks(cores_for_work());
+        const reading outcome = read_record_chunks(
+            file,
+            [&](std::size_t worker, std::span<const unsigned char> records, std::uint64_t) {
+                chunks[worker].assign(records.begin(), records.end());
+            },
+            [&](std::size_t worker) { put_records(out, chunks[worker], file); });
+        status = std::max(status, finish_report(outcome));
+        if (outcome.failed)
+            return status;
+    }
+    return status;
+}
+
+// The fields of one line of CSV as the history writes them.
+std::vector<std::string> fields_of(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (quoted && c == '"' && at + 1 < line.size() && line[at + 1] == '"')
+            fields.back() += line[++at];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+std::optional<double> number_of(const std::string& field)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc{} || end != field.data() + field.size())
+        return std::nullopt;
+    return value;
+}
+
+// 2026-12-24T10:15:03+08:00 as the local date and time it gives.
+std::optional<lxw_datetime> datetime_of(const std::string& field)
+{
+    lxw_datetime when{};
+    double second = 0;
+    if (std::sscanf(field.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &when.year, &when.month, &when.day, &when.hour,
+                    &when.min, &second)
+        != 6)
+        return std::nullopt;
+    when.sec = second;
+    return when;
+}
+
+void put_history_row(lxw_worksheet* sheet, lxw_row_t row, const std::vector<std::string>& header,
+                     const std::vector<std::string>& fields, lxw_format* date)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto column = static_cast<lxw_col_t>(i);
+        const std::string& name = header[i];
+        if (name == "finished") {
+            if (const auto when = datetime_of(fields[i])) {
+                lxw_datetime value = *when;
+                worksheet_write_datetime(sheet, row, column, &value, date);
+                continue;
+            }
+        }
+        const bool words = name == "first_word" || name == "second_word" || name == "kind" || name == "operation"
+                           || name == "test" || name.starts_with("try");
+        if (!words)
+            if (const auto value = number_of(fields[i])) {
+                worksheet_write_number(sheet, row, column, *value, nullptr);
+                continue;
+            }
+        worksheet_write_string(sheet, row, column, word_as_utf8(unguarded(fields[i])).c_str(), nullptr);
+    }
+}
+
+// The history's rows: each line that has the header's fields.
+int write_history(lxw_workbook* book, const std::string& path)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "sumdrill: %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "history");
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd hh:mm:ss");
+    std::vector<std::string> header;
+    lxw_row_t row = 0;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.ends_with('\r'))
+            line.pop_back();
+        const std::vector<std::string> fields = fields_of(line);
+        line.clear();
+        if (header.empty())
+            header = fields;
+        if (fields.size() != header.size())
+            continue;
+        put_history_row(sheet, row, header, fields, row == 0 ? nullptr : date);
+        ++row;
+    }
+    std::fclose(in);
+    return 0;
+}
+
+bool copy_to_output(const std::string& path)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    char block[1 << 16];
+    bool written = true;
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) != 0;)
+        written = std::fwrite(block, 1, got, stdout) == got && written;
+    written = std::ferror(in) == 0 && written;
+    std::fclose(in);
+    return std::fflush(stdout) == 0 && written;
+}
+
+} // namespace
+
+int export_workbook(std::span<const std::string> files, const std::string& history)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/sumdrill-XXXXXX";
+    const int made = mkstemp(path.data());
+    if (made < 0) {
+        std::fprintf(stderr, "sumdrill: a file for the workbook: %s\n", std::strerror(errno));
+        return 1;
+    }
+    close(made);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    int status = write_records(book, files);
+    if (status == 0 && !history.empty())
+        status = write_history(book, history);
+    const lxw_error closed = workbook_close(book);
+    if (status == 0 && closed != LXW_NO_ERROR) {
+        std::fprintf(stderr, "sumdrill: the workbook: %s\n", lxw_strerror(closed));
+        status = 1;
+    }
+    if (status == 0 && !copy_to_output(path)) {
+        std::fprintf(stderr, "sumdrill: standard output: %s\n", std::strerror(errno));
+        status = 1;
+    }
+    std::remove(path.c_str());
+    return status;
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/command.h"
+#include "support/csv.h"
+#include "support/driver.h"
+#include "support/records.h"
+#include "support/report_runs.h"
+
+// The workbook (--export=xlsx): read back by LibreOffice, converted to
+// CSV, and by a reader of its own (openpyxl), which finds each cell's
+// type; and refused, in one line, by a build without its library, as the
+// Windows one is.
+
+namespace {
+
+bool have(const char* command)
+{
+    return std::system(("command -v " + std::string(command) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class workbook : public report_runs {
+protected:
+    void SetUp() override
+    {
+        if (windows_program() || !SUMDRILL_TEST_WORKBOOK)
+            GTEST_SKIP() << "a build without the workbook library (Debian package libxlsxwriter-dev)";
+        folder.write("4a.dat", file_of({{"王芳", 4711, 50, "=SUM(A1)"}, {"Li", 4712, 85, "4a"}}));
+        folder.write("4b.dat", file_of({{"Zhao", -3, 100, "4b"}}));
+        folder.write("class.csv", file_bytes(std::string(SUMDRILL_HISTORY_FILES) + "/class.csv"));
+        const std::string book = output_of({"-f", "4a.dat", "-f", "4b.dat", "--export=xlsx", "--history=class.csv"});
+        folder.write("class.xlsx", book);
+    }
+
+    // Runs `command` in the folder, bounded, its output into `out`.
+    std::string run_tool(const std::string& command, const std::string& out)
+    {
+        const std::string line = "cd '" + folder.path().string() + "' && HOME='" + folder.path().string()
+                                 + "' timeout 120 " + command + " >'" + out + "' 2>tool.log";
+        EXPECT_EQ(std::system(line.c_str()), 0) << line << "\n" << folder.read("tool.log");
+        return folder.read(out);
+    }
+};
+
+// LibreOffice opens it with no question asked, and its CSV of the records
+// is the export's: text quoted, numbers bare, the words in UTF-8; the
+// export's guard before a word that looks like a formula is the CSV's
+// own, as the workbook holds the word as text.
+TEST_F(workbook, libreoffice_reads_the_records_as_the_export_has_them)
+{
+    if (!have("soffice"))
+        GTEST_SKIP() << "no soffice on PATH (Debian package libreoffice-calc-nogui)";
+    run_tool("soffice --headless -env:UserInstallation=file://" + folder.path().string()
+                 + "/office --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir converted class.xlsx",
+             "office.log");
+    const std::string csv = folder.read("converted/class.csv");
+    EXPECT_EQ(csv, "\"first_word\",\"number\",\"second_word\",\"score\",\"file\"\n"
+                   "\"王芳\",4711,\"=SUM(A1)\",50,\"4a.dat\"\n"
+                   "\"Li\",4712,\"4a\",85,\"4a.dat\"\n"
+                   "\"Zhao\",-3,\"4b\",100,\"4b.dat\"\n");
+    std::string exported = as_sent(output_of({"-f", "4a.dat", "-f", "4b.dat", "--export"}));
+    if (exported.starts_with(bom))
+        exported.erase(0, bom.size());
+    const std::optional<csv_rows> rows = read_csv(exported);
+    ASSERT_TRUE(rows) << exported;
+    EXPECT_EQ(*rows, (csv_rows{{"first_word", "number", "second_word", "score", "file"},
+                               {"王芳", "4711", "'=SUM(A1)", "50", "4a.dat"},
+                               {"Li", "4712", "4a", "85", "4a.dat"},
+                               {"Zhao", "-3", "4b", "100", "4b.dat"}}));
+}
+
+// The reader's cells of each sheet, by sheet, row by row.
+std::map<std::string, std::vector<std::vector<std::string>>> sheets_of(const std::string& printed)
+{
+    std::map<std::string, std::vector<std::vector<std::string>>> sheets;
+    std::istringstream lines(printed);
+    std::string sheet;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("sheet:")) {
+            sheet = line.substr(6);
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(cell);
+        sheets[sheet].push_back(cells);
+    }
+    return sheets;
+}
+
+// A reader of its own finds numbers as numbers, words as text (a word
+// like a formula too), and the history's `finished` as a date and time.
+TEST_F(workbook, a_reader_finds_the_cells_types)
+{
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no openpyxl for /usr/bin/python3 (Debian package python3-openpyxl)";
+    auto sheets = sheets_of(run_tool("/usr/bin/python3 " SUMDRILL_WORKBOOK_FILES "/cells.py class.xlsx", "cells.txt"));
+    EXPECT_EQ(sheets["records"],
+              (std::vector<std::vector<std::string>>{
+                  {"text:first_word", "text:number", "text:second_word", "text:score", "text:file"},
+                  {"text:王芳", "number:4711", "text:=SUM(A1)", "number:50", "text:4a.dat"},
+                  {"text:Li", "number:4712", "text:4a", "number:85", "text:4a.dat"},
+                  {"text:Zhao", "number:-3", "text:4b", "number:100", "text:4b.dat"}}));
+    const auto& history = sheets["history"];
+    ASSERT_GT(history.size(), 22u);
+    std::map<std::string, std::size_t> column;
+    for (std::size_t i = 0; i < history.front().size(); ++i)
+        column[history.front()[i].substr(5)] = i;
+    ASSERT_TRUE(column.contains("finished") && column.contains("try2") && column.contains("seconds"));
+    // class.csv's first row, and 4713's first, as the history has them.
+    const std::vector<std::string>& first = history[1];
+    EXPECT_EQ(first[column["finished"]], "datetime:2026-12-01 09:00:00");
+    EXPECT_EQ(first[column["number"]], "number:4711");
+    EXPECT_EQ(first[column["first_word"]], "text:Wang");
+    EXPECT_EQ(first[column["operation"]], "text:+");
+    EXPECT_EQ(first[column["try1"]], "text:17");
+    EXPECT_EQ(first[column["try2"]], "empty:");
+    EXPECT_EQ(first[column["points"]], "number:10");
+    EXPECT_EQ(first[column["seconds"]], "number:2");
+    const std::vector<std::string>& later = history[21];
+    EXPECT_EQ(later[column["finished"]], "datetime:2026-12-03 10:00:00");
+    EXPECT_EQ(later[column["first_word"]], "text:=SUM(A1)");
+    EXPECT_EQ(later[column["second_word"]], "text:a<b,c");
+    EXPECT_EQ(later[column["seconds"]], "number:2");
+}
+
+// Where the build has no workbook library, as on Windows, the export says
+// so in one line and fails; the CSV export stays as it is.
+TEST(workbook_refused, by_a_build_without_its_library)
+{
+    if (!windows_program() && SUMDRILL_TEST_WORKBOOK)
+        GTEST_SKIP() << "this build has the workbook library";
+    scratch_dir folder;
+    folder.write("4a.dat", file_of({{"Li", 4712, 85, "4a"}}));
+    launch_options options;
+    options.arguments = {"-f", "4a.dat", "--export=xlsx"};
+    const transcript run = run_piped(folder.path(), "", std::chrono::seconds(20), options);
+    EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "sumdrill: --export=xlsx: this build has no workbook library (libxlsxwriter); use --export for CSV\n");
+}
+
+} // namespace
