@@ -223,28 +223,11 @@ int run_in_class_folder(const options& chosen)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+// Runs the command chosen, on the record files named or date.txt.
+int run_command(const options& chosen, const std::vector<std::string>& record_files)
 {
-    open_missing_standard_streams();
-    choose_console_encoding();
-    const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "sumdrill: %s\n", visible(parsed.error).c_str());
-        print_usage(stderr);
-        return 1;
-    }
-    const options& chosen = parsed.chosen;
-    if (chosen.plain)
-        use_plain_output();
-    const std::vector<std::string> record_files
-        = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
-    if (!output_fits(chosen) || !history_fits(chosen, record_files))
-        return 1;
-
-    if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
-        && chosen.what != command::reset_colours)
-        return run_in_class_folder(chosen);
-
     switch (chosen.what) {
     case command::help:
         print_usage(stdout);
@@ -269,4 +252,30 @@ int main(int argc, char** argv)
         break;
     }
     return run_menu({record_files.front(), chosen.history_file, nullptr});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    open_missing_standard_streams();
+    choose_console_encoding();
+    const parsed_options parsed = parse_options(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "sumdrill: %s\n", visible(parsed.error).c_str());
+        print_usage(stderr);
+        return 1;
+    }
+    const options& chosen = parsed.chosen;
+    if (chosen.plain)
+        use_plain_output();
+    const std::vector<std::string> record_files
+        = chosen.record_files.empty() ? std::vector<std::string>{default_record_file} : chosen.record_files;
+    if (!output_fits(chosen) || !history_fits(chosen, record_files))
+        return 1;
+
+    if (!chosen.class_folder.empty() && chosen.what != command::help && chosen.what != command::version
+        && chosen.what != command::reset_colours)
+        return run_in_class_folder(chosen);
+    return run_command(chosen, record_files);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes docs/report.png: the class report page of a made-up class, from
-# the real program, as headless chromium draws it at the width of a
-# browser window. The pupils' words are typed in UTF-8 and, for some, in
-# GBK, as a Windows console would have stored them.
+# Takes docs/report.png: the class report page of a made-up class and
+# its class list, from the real program, as headless chromium draws it at
+# the width of a browser window. The pupils' words are typed in UTF-8 and,
+# for some, in GBK, as a Windows console would have stored them.
 # Usage: docs/report-screenshot.sh [FILE]   (default: docs/report.png)
 # As root it installs what it lacks with apt-get.
 set -euo pipefail
@@ -64,7 +64,24 @@ record() {
     record UTF-8 李娜 20260405 52 四班
 } >"$work/4b.dat"
 
-(cd "$work" && "$program" -f 4b.dat --report=html >report.html)
+# The class list, with a pupil who has no test yet.
+cat >"$work/4b-list.csv" <<'LIST'
+number,name,class
+20260401,王芳,四班
+20260402,李强,四班
+20260403,张伟,四班
+20260404,刘洋,四班
+20260405,陈静,四班
+20260406,杨磊,四班
+20260407,赵敏,四班
+20260408,黄丽,四班
+20260409,周杰,四班
+20260410,吴昊,四班
+20260411,Tom,四班
+20260412,孙悦,四班
+LIST
+
+(cd "$work" && "$program" -f 4b.dat --roster=4b-list.csv --report=html >report.html)
 sandbox=()
 [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
 timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking \

@@ -32,12 +32,10 @@ answer_kind judge_answer(int points, std::int64_t tenths, int fluent_seconds)
 void remember(fact_memory& memory, answer_kind answer, std::int64_t day)
 {
     const int count = answer_count(memory);
-    if (count == 0)
+    if (count == 0 || answer == answer_kind::missed)
         memory.box = 1;
     else if (answer == answer_kind::fluent)
         memory.box = static_cast<std::uint8_t>(memory.box < box_count ? memory.box + 1 : box_count);
-    else if (answer == answer_kind::missed)
-        memory.box = 1;
 
     // The latest answer becomes the one before; the one before that keeps
     // its mark of the same date only while the date stays the same.

@@ -17,7 +17,7 @@ std::string text_cell(const std::string& text)
 
 // A column's name in the teacher's language, and whether it heads figures.
 struct column {
-    label name;
+    label name{};
     bool figures = false;
 };
 
@@ -139,7 +139,7 @@ score_span span_of(const std::vector<week_tally>& weeks)
 
 std::string svg_text(int x, int y, const char* anchor, const std::string& text, const char* kind = "")
 {
-    return "<text" + std::string(*kind ? " class=\"" + std::string(kind) + "\"" : "") + " x=\"" + std::to_string(x)
+    return "<text" + std::string(*kind != '\0' ? " class=\"" + std::string(kind) + "\"" : "") + " x=\"" + std::to_string(x)
            + "\" y=\"" + std::to_string(y) + "\" text-anchor=\"" + anchor + "\">" + text + "</text>\n";
 }
 

@@ -11,7 +11,7 @@
 // A list of rows and the order of their numbers: order[k] is the place
 // in `rows` of the row with the k-th lowest number.
 struct sorted_rows {
-    std::vector<student_results>* rows;
+    std::vector<student_results>* rows = nullptr;
     std::vector<std::uint32_t> order;
 };
 

@@ -46,7 +46,9 @@ public:
     }
     std::string encoded(std::string utf8) const
     {
-        return encoding_ == text_encoding::utf8 ? utf8 : utf8_as(encoding_, utf8);
+        if (encoding_ == text_encoding::utf8)
+            return utf8;
+        return utf8_as(encoding_, utf8);
     }
     bool blocks() const { return encoding_ == text_encoding::utf8; }
     void write()

@@ -16,7 +16,7 @@ cell_lines lines_of(const std::string& cell)
 {
     cell_lines lines;
     std::size_t from = 0;
-    for (std::size_t end; (end = cell.find('\n', from)) != std::string::npos; from = end + 1)
+    for (std::size_t end = 0; (end = cell.find('\n', from)) != std::string::npos; from = end + 1)
         lines.push_back(cell.substr(from, end - from));
     lines.push_back(cell.substr(from));
     return lines;
@@ -291,6 +291,7 @@ void fitted_table::put_row(const std::vector<std::string>& row, std::string& out
         return;
     }
     std::vector<cell_lines> cells;
+    cells.reserve(row.size());
     for (const std::string& cell : row)
         cells.push_back(lines_of(cell));
     std::vector<std::string> lines;
