@@ -131,20 +131,32 @@ TEST_F(workbook, a_reader_finds_the_cells_types)
 }
 
 // Where the build has no workbook library, as on Windows, the export says
-// so in one line and fails; the CSV export stays as it is.
-TEST(workbook_refused, by_a_build_without_its_library)
+// so in one line and fails; where it has it, it writes the workbook (a
+// zip file) and nothing on standard error. --export=csv is --export.
+TEST(workbook_export, is_written_or_refused_as_the_build_can)
 {
-    if (!windows_program() && SUMDRILL_TEST_WORKBOOK)
-        GTEST_SKIP() << "this build has the workbook library";
     scratch_dir folder;
     folder.write("4a.dat", file_of({{"Li", 4712, 85, "4a"}}));
     launch_options options;
     options.arguments = {"-f", "4a.dat", "--export=xlsx"};
     const transcript run = run_piped(folder.path(), "", std::chrono::seconds(20), options);
-    EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "sumdrill: --export=xlsx: this build has no workbook library (libxlsxwriter); use --export for CSV\n");
+    if (windows_program() || !SUMDRILL_TEST_WORKBOOK) {
+        EXPECT_TRUE(run.exit.exited && run.exit.code == 1) << describe(run.exit);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "sumdrill: --export=xlsx: this build has no workbook library (libxlsxwriter); use --export for CSV\n");
+    } else {
+        EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+        EXPECT_TRUE(run.out.starts_with("PK\x03\x04")) << run.out.size() << " bytes";
+        EXPECT_EQ(run.err, "");
+    }
+    options.arguments = {"-f", "4a.dat", "--export=csv"};
+    const transcript csv = run_piped(folder.path(), "", std::chrono::seconds(20), options);
+    options.arguments = {"-f", "4a.dat", "--export"};
+    const transcript plain = run_piped(folder.path(), "", std::chrono::seconds(20), options);
+    EXPECT_TRUE(exited_cleanly(csv.exit)) << describe(csv.exit);
+    EXPECT_EQ(csv.out, plain.out);
+    EXPECT_NE(csv.out.find("Li,4712,4a,85"), std::string::npos) << csv.out;
 }
 
 } // namespace
