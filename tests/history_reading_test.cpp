@@ -115,7 +115,7 @@ struct damaged_case {
     const char* name;
     std::string history;
     std::string err;
-    std::vector<std::string> progress;
+    std::vector<std::string> progress;      // not looked at when empty
     std::vector<std::string> in_report;     // what the report holds besides
     std::vector<std::string> not_in_report; // and what it must not
 };
@@ -133,7 +133,9 @@ TEST_P(damaged_history, counts_whole_tests_only_and_says_what_it_left_out)
     const transcript run = run_piped(folder.path(), "", 10s, options);
     EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(progress_of(run.out), c.progress) << run.out;
+    if (!c.progress.empty()) {
+        EXPECT_EQ(progress_of(run.out), c.progress) << run.out;
+    }
     for (const std::string& text : c.in_report)
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
     for (const std::string& text : c.not_in_report)
@@ -166,6 +168,20 @@ std::string without_ids(const std::string& rows)
     for (std::string line; std::getline(lines, line);)
         old += line.substr(0, line.rfind(',')) + "\r\n";
     return old;
+}
+
+// A test of 4711's whose first five rows come before `between` whole tests
+// of others, and its last five after them.
+std::string far_apart(int between)
+{
+    const std::string rows = test(day1, 4711, id(1), 100);
+    std::size_t half = 0;
+    for (int i = 0; i < 5; ++i)
+        half = rows.find('\n', half) + 1;
+    std::string history = header + rows.substr(0, half);
+    for (int i = 0; i < between; ++i)
+        history += test(day2, 5000 + i, id(2 + i), 100);
+    return history + rows.substr(half);
 }
 
 // A test whose third row is written twice, as a copy and paste leaves it.
@@ -210,6 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_case{"whole_tests", header + test(day1, 4711, id(1), 100) + test(day2, 4711, id(2), 60), "",
                      {"4711 2 100 60 2026-12-01 2026-12-02"}, {}, {}},
         // A 1.2.0 history, read by its rule, and rows with ids after it.
+        // The rows of 1,023 other tests between a test's rows: joined; of
+        // 1,024, too far apart to be kept while they are read.
+        damaged_case{"rows_of_a_test_1023_tests_apart", far_apart(1023), "", {}, {"4711      1"}, {}},
+        damaged_case{"rows_of_a_test_1024_tests_apart", far_apart(1024),
+                     note("2 tests with rows missing or doubled"), {}, {}, {"4711      1"}},
         damaged_case{"a_history_of_1_2_0_and_rows_of_now",
                      header_1_2_0 + without_ids(test(day1, 4711, id(1), 80)) + test(day2, 4711, id(2), 90), "",
                      {"4711 2 80 90 2026-12-01 2026-12-02"}, {}, {}},
