@@ -199,6 +199,9 @@ int run_in_class_folder(const options& chosen)
         std::fprintf(stderr, "sumdrill: %s: %s\n", visible(folder).c_str(), why.c_str());
         return 1;
     }
+    if (chosen.what == command::export_records || chosen.what == command::report_text
+        || chosen.what == command::report_html)
+        warn_of_records_kept_aside(all.record_files);
     switch (chosen.what) {
     case command::export_records:
         return export_records(all.record_files);

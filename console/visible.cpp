@@ -32,6 +32,15 @@ std::string visible(std::string_view text, text_encoding encoding)
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
+        // A run of printable ASCII, one byte a character in every encoding
+        // here, goes in whole: most words are nothing else.
+        std::size_t run = at;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7f)
+            ++run;
+        out.append(text.substr(at, run - at));
+        at = run;
+        if (at == text.size())
+            break;
         const std::size_t length = character_length(encoding, text.substr(at));
         const std::string_view character = text.substr(at, length == 0 ? 1 : length);
         if (length == 0 || is_control(character, encoding))

@@ -130,9 +130,9 @@ void check_report()
         CHECK(fact.missed != 0 && fact.missed <= fact.asked);
     for (const language words : {language::english, language::chinese}) {
         std::string text;
-        write_history_text(text, results, path, words, 80);
+        write_history_text(text, results, {&path, 1}, words, 80);
         std::string page;
-        write_history_html(page, results, path, words);
+        write_history_html(page, results, {&path, 1}, words);
         CHECK(page.find("<script") == std::string::npos);
     }
 }

@@ -12,10 +12,10 @@
 
 #include "history/history_reader.h"
 
-// How many tests' rows may lie between the first and the last row of one
-// test, as a spreadsheet's sort may leave them: the rows of this many
-// tests are kept while they are read, and a test whose rows lie further
-// apart is a test with rows missing.
+// How many tests are kept open while their rows are read, as a
+// spreadsheet's sort may leave a test's rows apart: the rows of one fewer
+// other tests may lie between a test's first row and its last, and a test
+// whose rows lie further apart is two tests with rows missing.
 inline constexpr std::size_t open_tests_at_most = 1024;
 
 // The rows of the history, in the file's order, made into whole tests:

@@ -27,6 +27,12 @@ void warn_of_kept_records(const std::string& file)
 
 } // namespace
 
+void warn_of_records_kept_aside(std::span<const std::string> files)
+{
+    for (const std::string& file : files)
+        warn_of_kept_records(file);
+}
+
 std::vector<std::string> record_files_to_read(std::span<const std::string> named)
 {
     std::vector<std::string> files;

@@ -11,3 +11,6 @@
 // which no output holds, a warning says how many and the command that
 // imports them. The warnings go to standard error, one line each.
 std::vector<std::string> record_files_to_read(std::span<const std::string> named);
+
+// The same warning of records kept aside, for each of `files`.
+void warn_of_records_kept_aside(std::span<const std::string> files);

@@ -153,6 +153,21 @@ std::string padded(const std::string& text, std::size_t width, char side, bool l
     return side == 'r' ? pad + shown : shown + (last ? "" : pad);
 }
 
+// Appends `text` as padded() makes it, without a string of its own.
+void append_padded(std::string& out, const std::string& text, std::size_t width, char side, bool last)
+{
+    const std::size_t shown = display_width(text);
+    if (shown > width) {
+        out += padded(text, width, side, last);
+        return;
+    }
+    if (side == 'r')
+        out.append(width - shown, ' ');
+    out += text;
+    if (side != 'r' && !last)
+        out.append(width - shown, ' ');
+}
+
 void put_row(std::vector<std::string>& out, const std::vector<cell_lines>& cells, const layout& laid,
              const std::vector<text_column>& columns, bool is_head)
 {
@@ -244,8 +259,10 @@ void fitted_table::put_one_line_row(const std::vector<std::string>& row, std::st
             last = i;
     const std::size_t start = out.size();
     for (std::size_t i = 0; i < row.size(); ++i)
-        if (laid_->shown[i])
-            out += columns_[i].gap + padded(row[i], laid_->widths[i], columns_[i].side, i == last);
+        if (laid_->shown[i]) {
+            out += columns_[i].gap;
+            append_padded(out, row[i], laid_->widths[i], columns_[i].side, i == last);
+        }
     const std::size_t kept = out.find_last_not_of(' ');
     out.erase(kept == std::string::npos || kept < start ? start : kept + 1);
     out += '\n';

@@ -25,6 +25,7 @@ int export_workbook(std::span<const std::string>, const std::string&)
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include "console/visible.h"
 #include "console/words.h"
 #include "files/csv_word.h"
 #include "files/side_by_side.h"
@@ -165,7 +166,7 @@ int write_history(lxw_workbook* book, const std::string& path)
 {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), std::strerror(errno));
         return 1;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, "history");

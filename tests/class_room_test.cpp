@@ -180,6 +180,21 @@ TEST_F(class_room, search_finds_another_computers_record_and_clearing_keeps_it)
     EXPECT_EQ(folder.read("room/pc-a-0123.dat.kept"), "not a record file of the class");
 }
 
+// A record kept aside beside a computer's file is in no output: the
+// export and the reports say so, with the command that imports it.
+TEST_F(class_room, records_kept_aside_beside_a_computers_file_are_said)
+{
+    folder.write("room/pc-b-0123.dat", file_of({{"Li", 7, 85, "Wei"}}));
+    folder.write("room/pc-b-0123.dat.kept", text_mode(file_of({{"Sun", 2573, 10, "4a"}})));
+    for (const char* output : {"--export", "--report", "--report=html"}) {
+        SCOPED_TRACE(output);
+        const transcript got = run("pc-a", {output});
+        EXPECT_TRUE(exited_cleanly(got.exit)) << describe(got.exit);
+        EXPECT_EQ(got.err, "sumdrill: room/pc-b-0123.dat.kept holds 1 record kept aside for room/pc-b-0123.dat, left "
+                           "out here; sumdrill --file=room/pc-b-0123.dat --import=room/pc-b-0123.dat.kept adds it\n");
+    }
+}
+
 // The report and the export read every computer's files as one class: a
 // pupil who took tests on two computers is one student, and a history
 // file copied into another counts its tests once.
