@@ -15,6 +15,7 @@
 #include "records/import.h"
 #include "records/record_file.h"
 #include "reports/report.h"
+#include "reports/student_page.h"
 #include "reports/workbook.h"
 #include "screens/search.h"
 #include "console/encoding.h"
@@ -138,7 +139,7 @@ int teachers_output(const options& chosen, std::span<const std::string> named)
     if (chosen.what == command::export_records)
         return chosen.workbook ? export_workbook(files, chosen.history_file) : export_records(files);
     return print_report(chosen.what == command::report_html ? report_format::html : report_format::text, files,
-                        report_columns(), chosen.history_files, chosen.roster_file);
+                        report_columns(), chosen.history_files, chosen.roster_file, chosen.fluent_seconds);
 }
 
 int import_command(const std::string& record_path, const std::string& old_file, bool resume)
@@ -206,9 +207,9 @@ int run_in_class_folder(const options& chosen)
     case command::export_records:
         return export_records(all.record_files);
     case command::report_text:
-        return print_class_report(report_format::text, all, report_columns());
+        return print_class_report(report_format::text, all, report_columns(), chosen.fluent_seconds);
     case command::report_html:
-        return print_class_report(report_format::html, all, report_columns());
+        return print_class_report(report_format::html, all, report_columns(), chosen.fluent_seconds);
     case command::import_records:
         return import_command(own.records, chosen.old_file, chosen.resume);
     case command::practice:
@@ -241,6 +242,8 @@ int run_command(const options& chosen, const std::vector<std::string>& record_fi
     case command::export_records:
     case command::report_text:
     case command::report_html:
+        if (chosen.student)
+            return print_student_page(chosen.history_file, *chosen.student, chosen.fluent_seconds);
         return teachers_output(chosen, record_files);
     case command::import_records:
         return import_command(record_files.front(), chosen.old_file, chosen.resume);

@@ -105,6 +105,13 @@ constexpr known_option known_options[] = {
      }},
     {'\0', argument::none, "plain", "", "lines only, for screen readers and braille displays",
      [](options& chosen, std::string_view) { chosen.plain = true; }},
+    {'\0', argument::required, "student", "N", "with --report=html: the page of student number N only",
+     [](options& chosen, std::string_view value) {
+         std::int32_t number = 0;
+         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+         chosen.student_refused = error != std::errc{} || end != value.data() + value.size();
+         chosen.student = number;
+     }},
     {'\0', argument::none, "reset-colors", "", "give the terminal its own colours back and exit",
      [](options& chosen, std::string_view) { set_command(chosen, command::reset_colours); }},
     {'h', argument::none, "help", "", "print this usage and exit",
@@ -271,6 +278,10 @@ public:
             return "option '--class' can't be used with '--history'";
         if (chosen_.what == command::practice && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--practice' needs '--history=HISTORY'";
+        if (chosen_.student_refused)
+            return "option '--student' takes a student number";
+        if (chosen_.student && (chosen_.what != command::report_html || chosen_.history_file.empty()))
+            return "option '--student' needs '--report=html' and '--history=HISTORY'";
         if (chosen_.what == command::progress && chosen_.history_file.empty() && chosen_.class_folder.empty())
             return "option '--progress' needs '--history=HISTORY'";
         if (chosen_.resume && chosen_.what != command::import_records)

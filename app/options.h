@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ struct options {
     std::string class_folder; // --class=DIR; empty: none
     int fluent_seconds = default_fluent_seconds; // --fluent-seconds=N; 0 when N was refused
     std::string fluent_seconds_given;
+    std::optional<std::int32_t> student; // --student=N, for one pupil's page
+    bool student_refused = false;        // N was no student number
     bool plain = false;       // --plain: lines only, for a screen reader
 };
 

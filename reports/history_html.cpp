@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/fact_map.h"
 #include "reports/report_parts.h"
 #include "history/history_time.h"
 
@@ -63,38 +64,112 @@ void write_progress(std::string& page, const history_results& results, language 
     page += table_end;
 }
 
-void write_most_missed(std::string& page, const history_results& results, language words)
+std::string kind_cell(const kind_tally& kind)
 {
-    page += section_heading(label::most_missed, words);
-    if (results.most_missed.empty()) {
-        page += "<p>" + escaped(text_of(label::none_missed, words)) + "</p>\n";
+    return number_cell(kind.answers == 0 ? "-"
+                                         : share_of(kind.right_at_once, kind.answers) + " "
+                                               + seconds_of(median_tenths(kind.times)));
+}
+
+void write_mastery(std::string& page, const history_results& results, language words)
+{
+    page += section_heading(label::mastery, words) + "<p>" + escaped(text_of(label::kind_cells, words)) + "</p>\n";
+    page += table_start(words, {{label::number, true}, {label::first_word}, {label::mastered, true}, {label::fluent, true},
+                                {label::learning, true}, {label::short_addition, true}, {label::short_carrying, true},
+                                {label::short_subtraction, true}, {label::short_borrowing, true}});
+    for (const pupil_summary& pupil : results.mastery.pupils) {
+        page += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word));
+        for (fact_state state : {fact_state::mastered, fact_state::fluent, fact_state::learning})
+            page += number_cell(std::to_string(pupil.states[static_cast<int>(state)]));
+        for (const kind_tally& kind : pupil.kinds)
+            page += kind_cell(kind);
+        page += "</tr>\n";
+    }
+    page += table_end;
+}
+
+void write_missed_facts(std::string& page, const history_results& results, language words)
+{
+    page += "<p>" + escaped(text_of(label::missed_facts, words)) + "</p>\n";
+    std::size_t more = 0;
+    const std::vector<missed_fact> facts = most_missed_facts(results.mastery, more);
+    if (facts.empty()) {
+        page += "<p>" + escaped(text_of(nothing_missed(results.mastery) ? label::none_missed : label::no_missed_facts, words))
+                + "</p>\n";
         return;
     }
-    page += table_start(words, {{label::fact}, {label::asked, true}, {label::missed, true}, {label::mean_seconds, true}});
-    for (const fact_tally& fact : results.most_missed)
-        page += "<tr>" + text_cell(fact_text(fact)) + number_cell(std::to_string(fact.asked))
-                + number_cell(share_missed(fact)) + number_cell(mean_seconds(fact)) + "</tr>\n";
+    page += table_start(words, {{label::place, true}, {label::fact}, {label::not_mastered_by, true}, {label::answers, true}});
+    for (const missed_fact& each : facts)
+        page += "<tr>" + number_cell(std::to_string(each.rank)) + text_cell(fact_text(fact_at(each.fact)))
+                + number_cell(std::to_string(each.not_mastered))
+                + number_cell(std::to_string(results.mastery.facts[static_cast<std::size_t>(each.fact)].answers))
+                + "</tr>\n";
     page += table_end;
+    if (more > 0)
+        page += "<p>" + escaped(text_of(label::more_tied, words, {std::to_string(more)})) + "</p>\n";
+}
+
+void write_most_missed(std::string& page, const history_results& results, language words)
+{
+    page += section_heading(label::most_missed, words) + "<p>" + escaped(text_of(label::missed_kinds, words)) + "</p>\n";
+    page += table_start(words, {{label::kind}, {label::answers, true}, {label::right_at_once, true},
+                                {label::median_seconds, true}});
+    for (int kind = 0; kind < kind_count; ++kind) {
+        const kind_tally& tally = results.mastery.kinds[kind];
+        page += "<tr>" + text_cell(kind_name(static_cast<fact_kind>(kind), words))
+                + number_cell(std::to_string(tally.answers)) + number_cell(share_of(tally.right_at_once, tally.answers))
+                + number_cell(seconds_of(median_tenths(tally.times))) + "</tr>\n";
+    }
+    page += table_end;
+    write_missed_facts(page, results, words);
 }
 
 void write_needs_help(std::string& page, const history_results& results, language words)
 {
     page += section_heading(label::needs_help, words);
     std::string rows;
-    for (const pupil_progress& pupil : results.pupils)
-        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_day, words); !reasons.empty()) {
-            std::string joined;
-            for (const std::string& reason : reasons)
-                joined += (joined.empty() ? "" : text_of(label::reason_separator, words)) + reason;
-            rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
-                    + word_cell(shown_word(pupil.second_word)) + "<td class=\"reason\">" + escaped(joined) + "</td></tr>\n";
-        }
+    for (const pupil_summary& pupil : results.mastery.pupils) {
+        std::vector<std::string> reasons;
+        const auto tested = std::ranges::lower_bound(results.pupils, pupil.number, {}, &pupil_progress::number);
+        if (tested != results.pupils.end() && tested->number == pupil.number)
+            reasons = help_reasons(*tested, results.newest_day, words);
+        for (std::string& reason : mastery_reasons(pupil, results.mastery, words))
+            reasons.push_back(std::move(reason));
+        if (reasons.empty())
+            continue;
+        std::string joined;
+        for (const std::string& reason : reasons)
+            joined += (joined.empty() ? "" : text_of(label::reason_separator, words)) + reason;
+        rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
+                + word_cell(shown_word(pupil.second_word)) + "<td class=\"reason\">" + escaped(joined) + "</td></tr>\n";
+    }
     if (rows.empty()) {
         page += "<p>" + escaped(text_of(label::none, words)) + "</p>\n";
         return;
     }
     page += table_start(words, {{label::number, true}, {label::first_word}, {label::second_word}, {label::reason}}) + rows;
     page += table_end;
+}
+
+void write_practice(std::string& page, const history_results& results, language words)
+{
+    page += section_heading(label::practice, words);
+    std::string rows;
+    for (const pupil_summary& pupil : results.mastery.pupils)
+        if (pupil.practices > 0)
+            rows += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word))
+                    + number_cell(std::to_string(pupil.practices)) + number_cell(std::to_string(pupil.practice_questions))
+                    + number_cell(share_of(pupil.right_before, pupil.before) + " / " + std::to_string(pupil.before))
+                    + number_cell(share_of(pupil.right_after, pupil.after) + " / " + std::to_string(pupil.after))
+                    + "</tr>\n";
+    if (rows.empty()) {
+        page += "<p>" + escaped(text_of(label::no_practice, words)) + "</p>\n";
+        return;
+    }
+    page += "<p>" + escaped(text_of(label::practice_cells, words)) + "</p>\n";
+    page += table_start(words, {{label::number, true}, {label::first_word}, {label::practices, true},
+                                {label::questions, true}, {label::before_practice, true}, {label::after_practice, true}})
+            + rows + std::string(table_end);
 }
 
 // The chart's drawing, in the units of its viewBox: the mean score of each
@@ -215,7 +290,10 @@ void write_history_html(std::string& page, const history_results& results, std::
         return;
     }
     write_progress(page, results, words);
+    write_mastery(page, results, words);
     write_most_missed(page, results, words);
+    write_class_fact_map(page, results.mastery, words);
     write_needs_help(page, results, words);
+    write_practice(page, results, words);
     write_by_week(page, results, words);
 }

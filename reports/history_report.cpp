@@ -127,13 +127,40 @@ private:
 
 } // namespace
 
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today)
+namespace {
+
+// What `read` hands on, gathered: the tests for their sections, and every
+// row, of tests and practices alike, into the mastery model.
+template <class Read>
+history_reading gather_with(Read read, history_results& results, int fluent_seconds)
 {
     gatherer gathering(results);
-    history_reading reading =
-        read_history(path, [&gathering](const history_test& test) { gathering.add(test); }, today);
+    mastery_model model(fluent_seconds);
+    history_reading reading = read([&](const history_test& test) {
+        gathering.add(test);
+        for (const history_row& row : test.rows) {
+            model.add(row);
+            if (const int fact = fact_index(row.first, row.operation, row.second); fact >= 0)
+                count_answer(results.mastery, fact);
+        }
+    });
     gathering.finish();
+    summarise(model, results.mastery);
     return reading;
+}
+
+} // namespace
+
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
+                               int fluent_seconds)
+{
+    return gather_with([&](const auto& each) { return read_history(path, each, today); }, results, fluent_seconds);
+}
+
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today,
+                                 int fluent_seconds)
+{
+    return gather_with([&](const auto& each) { return read_histories(paths, each, today); }, results, fluent_seconds);
 }
 
 std::string history_files_line(std::span<const std::string> paths, language words,
@@ -182,21 +209,12 @@ std::string week_mean(const week_tally& week)
     return one_decimal(week.total, static_cast<std::int64_t>(week.tests));
 }
 
-history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today)
-{
-    gatherer gathering(results);
-    history_reading reading =
-        read_histories(paths, [&gathering](const history_test& test) { gathering.add(test); }, today);
-    gathering.finish();
-    return reading;
-}
-
 void history_sections::gather(const roster* list)
 {
     if (folder_)
-        reading_ = gather_histories(paths_, results_, today_local_day());
+        reading_ = gather_histories(paths_, results_, today_local_day(), fluent_seconds_);
     else if (!path_.empty())
-        reading_ = gather_history(path_, results_, today_local_day());
+        reading_ = gather_history(path_, results_, today_local_day(), fluent_seconds_);
     if (list == nullptr)
         return;
     for (pupil_progress& pupil : results_.pupils)

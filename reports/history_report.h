@@ -11,6 +11,7 @@
 #include "history/history_reader.h"
 #include "console/encoding.h"
 #include "reports/labels.h"
+#include "reports/mastery_summary.h"
 #include "reports/roster.h"
 
 // What the report shows of the history, gathered from it in one pass:
@@ -55,13 +56,17 @@ struct history_results {
     std::vector<pupil_progress> pupils; // by number
     std::vector<fact_tally> most_missed; // at most most_missed_count, most missed first
     std::vector<week_tally> weeks;       // oldest first
+    class_mastery mastery;               // of tests and practices alike
 };
 
 inline constexpr std::size_t most_missed_count = 10;
 
-// Of the tests dated by `today` (a local day).
-history_reading gather_history(const std::string& path, history_results& results, std::int64_t today);
-history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today);
+// Of the tests dated by `today` (a local day); the mastery model of the
+// tests and practices, each answer fluent within `fluent_seconds`.
+history_reading gather_history(const std::string& path, history_results& results, std::int64_t today,
+                               int fluent_seconds = default_fluent_seconds);
+history_reading gather_histories(std::span<const std::string> paths, history_results& results, std::int64_t today,
+                                 int fluent_seconds = default_fluent_seconds);
 
 // The reasons a pupil needs help, in the teacher's language; empty when
 // none.
@@ -91,7 +96,8 @@ std::string history_files_line(std::span<const std::string> paths, language word
 // that a history that can't be read leaves its sections out.
 class history_sections {
 public:
-    explicit history_sections(std::string path) : path_(std::move(path))
+    explicit history_sections(std::string path, int fluent_seconds = default_fluent_seconds)
+        : path_(std::move(path)), fluent_seconds_(fluent_seconds)
     {
         if (!path_.empty()) {
             paths_ = {path_};
@@ -100,14 +106,15 @@ public:
     }
     // The histories of a class folder, read as one (history_folder.h),
     // under the folder's name `shown`.
-    history_sections(std::vector<std::string> paths, std::string shown)
-        : path_(std::move(shown)), names_{path_}, paths_(std::move(paths)), folder_(true)
+    history_sections(std::vector<std::string> paths, std::string shown, int fluent_seconds = default_fluent_seconds)
+        : path_(std::move(shown)), names_{path_}, paths_(std::move(paths)), folder_(true), fluent_seconds_(fluent_seconds)
     {
     }
     // Several histories, one for each record file, read as one under
     // their names.
-    explicit history_sections(std::vector<std::string> paths)
-        : path_(paths.empty() ? std::string() : paths.back()), names_(paths), paths_(std::move(paths)), folder_(true)
+    explicit history_sections(std::vector<std::string> paths, int fluent_seconds = default_fluent_seconds)
+        : path_(paths.empty() ? std::string() : paths.back()), names_(paths), paths_(std::move(paths)), folder_(true),
+          fluent_seconds_(fluent_seconds)
     {
     }
 
@@ -121,12 +128,14 @@ public:
     // Notes what was left out or could not be read on standard error;
     // returns 1 when the history could not be read, 0 otherwise.
     int finish() const;
+    int fluent_seconds() const { return fluent_seconds_; }
 
 private:
     std::string path_; // as shown in messages
     std::vector<std::string> names_; // as the sections' first line shows them
     std::vector<std::string> paths_;
     bool folder_ = false;
+    int fluent_seconds_;
     history_reading reading_;
     history_results results_;
 };

@@ -66,36 +66,105 @@ void write_progress(std::string& out, const history_results& results, language w
     put_table(out, rows, "rrrrrllww", room, {0, 4, 0, 0, 1, 2, 0, 0, 3});
 }
 
+// A kind's cell: its share right at once and its median seconds.
+std::string kind_cell(const kind_tally& kind)
+{
+    return kind.answers == 0 ? "-" : share_of(kind.right_at_once, kind.answers) + " " + seconds_of(median_tenths(kind.times));
+}
+
+void write_mastery(std::string& out, const history_results& results, language words, std::size_t room)
+{
+    std::vector<std::vector<std::string>> rows = {head_of(
+        words, {label::number, label::first_word, label::mastered, label::fluent, label::learning, label::short_addition,
+                label::short_carrying, label::short_subtraction, label::short_borrowing})};
+    for (const pupil_summary& pupil : results.mastery.pupils) {
+        rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word),
+                        std::to_string(pupil.states[static_cast<int>(fact_state::mastered)]),
+                        std::to_string(pupil.states[static_cast<int>(fact_state::fluent)]),
+                        std::to_string(pupil.states[static_cast<int>(fact_state::learning)])});
+        for (const kind_tally& kind : pupil.kinds)
+            rows.back().push_back(kind_cell(kind));
+    }
+    put_heading(out, label::mastery, words);
+    for (const std::string& line : wrapped(text_of(label::kind_cells, words), room))
+        out += line + "\n";
+    // At a narrow width the first word goes first, then the kinds from the
+    // last.
+    put_table(out, rows, "rwrrrrrrr", room, {0, 1, 0, 0, 0, 5, 4, 3, 2});
+}
+
 void write_most_missed(std::string& out, const history_results& results, language words, std::size_t room)
 {
     put_heading(out, label::most_missed, words);
-    if (results.most_missed.empty()) {
-        out += "  " + text_of(label::none_missed, words) + "\n";
+    out += text_of(label::missed_kinds, words) + "\n";
+    std::vector<std::vector<std::string>> kinds = {
+        head_of(words, {label::kind, label::answers, label::right_at_once, label::median_seconds})};
+    for (int kind = 0; kind < kind_count; ++kind) {
+        const kind_tally& tally = results.mastery.kinds[kind];
+        kinds.push_back({kind_name(static_cast<fact_kind>(kind), words), std::to_string(tally.answers),
+                         share_of(tally.right_at_once, tally.answers), seconds_of(median_tenths(tally.times))});
+    }
+    put_table(out, kinds, "wrrr", room);
+    for (const std::string& line : wrapped(text_of(label::missed_facts, words), room))
+        out += line + "\n";
+    std::size_t more = 0;
+    const std::vector<missed_fact> facts = most_missed_facts(results.mastery, more);
+    if (facts.empty()) {
+        out += "  " + text_of(nothing_missed(results.mastery) ? label::none_missed : label::no_missed_facts, words) + "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows = {
-        head_of(words, {label::fact, label::asked, label::missed, label::mean_seconds})};
-    std::ranges::transform(results.most_missed, std::back_inserter(rows), [](const fact_tally& fact) {
-        return std::vector<std::string>{fact_text(fact), std::to_string(fact.asked), share_missed(fact),
-                                        mean_seconds(fact)};
-    });
-    put_table(out, rows, "lrrr", room);
+        head_of(words, {label::place, label::fact, label::not_mastered_by, label::answers})};
+    for (const missed_fact& each : facts)
+        rows.push_back({std::to_string(each.rank), fact_text(fact_at(each.fact)), std::to_string(each.not_mastered),
+                        std::to_string(results.mastery.facts[static_cast<std::size_t>(each.fact)].answers)});
+    put_table(out, rows, "rlrr", room);
+    if (more > 0)
+        out += "  " + text_of(label::more_tied, words, {std::to_string(more)}) + "\n";
 }
 
-// Each reason on a line of its own, in a column of their own.
+void write_practice(std::string& out, const history_results& results, language words, std::size_t room)
+{
+    put_heading(out, label::practice, words);
+    std::vector<std::vector<std::string>> rows = {head_of(
+        words, {label::number, label::first_word, label::practices, label::questions, label::before_practice,
+                label::after_practice})};
+    for (const pupil_summary& pupil : results.mastery.pupils)
+        if (pupil.practices > 0)
+            rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), std::to_string(pupil.practices),
+                            std::to_string(pupil.practice_questions),
+                            share_of(pupil.right_before, pupil.before) + " / " + std::to_string(pupil.before),
+                            share_of(pupil.right_after, pupil.after) + " / " + std::to_string(pupil.after)});
+    if (rows.size() == 1) {
+        out += "  " + text_of(label::no_practice, words) + "\n";
+        return;
+    }
+    for (const std::string& line : wrapped(text_of(label::practice_cells, words), room))
+        out += line + "\n";
+    put_table(out, rows, "rwrrrr", room, {0, 1, 0, 0, 0, 0});
+}
+
+// Each reason on a line of its own, in a column of their own: those of
+// the tests, then those of the model.
 void write_needs_help(std::string& out, const history_results& results, language words, std::size_t room)
 {
     put_heading(out, label::needs_help, words);
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::number, label::first_word, label::second_word, label::reason})};
-    for (const pupil_progress& pupil : results.pupils)
-        if (const std::vector<std::string> reasons = help_reasons(pupil, results.newest_day, words); !reasons.empty()) {
-            std::string lines;
-            for (const std::string& reason : reasons)
-                lines += (lines.empty() ? "" : "\n") + reason;
-            rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word),
-                            lines});
-        }
+    for (const pupil_summary& pupil : results.mastery.pupils) {
+        std::vector<std::string> reasons;
+        const auto tested = std::ranges::lower_bound(results.pupils, pupil.number, {}, &pupil_progress::number);
+        if (tested != results.pupils.end() && tested->number == pupil.number)
+            reasons = help_reasons(*tested, results.newest_day, words);
+        for (std::string& reason : mastery_reasons(pupil, results.mastery, words))
+            reasons.push_back(std::move(reason));
+        if (reasons.empty())
+            continue;
+        std::string lines;
+        for (const std::string& reason : reasons)
+            lines += (lines.empty() ? "" : "\n") + reason;
+        rows.push_back({std::to_string(pupil.number), text_word(pupil.first_word), text_word(pupil.second_word), lines});
+    }
     if (rows.size() == 1) {
         out += "  " + text_of(label::none, words) + "\n";
         return;
@@ -127,7 +196,9 @@ void write_history_text(std::string& utf8, const history_results& results, std::
         return;
     }
     write_progress(utf8, results, words, room);
+    write_mastery(utf8, results, words, room);
     write_most_missed(utf8, results, words, room);
     write_needs_help(utf8, results, words, room);
+    write_practice(utf8, results, words, room);
     write_by_week(utf8, results, words, room);
 }

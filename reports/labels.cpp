@@ -96,6 +96,57 @@ constexpr both labels[] = {
     {label::no_test_yet, "no test yet", "还没有测试"},
     {label::not_on_the_list, "not on the list; typed {} {}", "不在名单上；输入的是 {} {}"},
     {label::typed_instead, "typed {}", "输入的是 {}"},
+    {label::mastery, "Mastery", "掌握情况"},
+    {label::mastered, "mastered", "已掌握"},
+    {label::fluent, "fluent", "熟练"},
+    {label::learning, "learning", "学习中"},
+    {label::kind_addition, "addition without carrying", "不进位加法"},
+    {label::kind_carrying, "addition with carrying", "进位加法"},
+    {label::kind_subtraction, "subtraction without borrowing", "不退位减法"},
+    {label::kind_borrowing, "subtraction with borrowing", "退位减法"},
+    {label::kind_cells, "Each kind (no carry, carry, no borrow, borrow): the share right at once and the median seconds.", "每类题（不进位加法、进位加法、不退位减法、退位减法）：一次答对的比例和秒数的中位数。"},
+    {label::kind, "kind", "题型"},
+    {label::answers, "answers", "作答次数"},
+    {label::right_at_once, "right at once", "一次答对"},
+    {label::median_seconds, "median seconds", "秒数中位数"},
+    {label::missed_kinds, "By kind:", "按题型："},
+    {label::missed_facts, "Facts with at least 3 answers that the most pupils have not mastered:", "至少答过 3 次、未掌握的学生最多的题："},
+    {label::place, "place", "名次"},
+    {label::not_mastered_by, "not mastered by", "未掌握人数"},
+    {label::more_tied, "and {} more with as many", "另有 {} 道题人数相同"},
+    {label::no_missed_facts, "None.", "无。"},
+    {label::practice, "Practice", "练习"},
+    {label::practices, "practices", "练习次数"},
+    {label::questions, "questions", "题数"},
+    {label::before_practice, "tests before", "练习前测试"},
+    {label::after_practice, "tests after", "练习后测试"},
+    {label::practice_cells, "Tests on the facts each pupil practised: the share right at once before and after their first practice of each.", "学生练习过的题在测试中一次答对的比例：每道题第一次练习之前和之后。"},
+    {label::no_practice, "None.", "无。"},
+    {label::reason_kind, "{}: {} of {} right at once", "{}：一次答对 {} 次，共 {} 次"},
+    {label::reason_slow, "median {} s a question, twice the class's {} s or more", "每题秒数中位数 {} 秒，是全班（{} 秒）的两倍或以上"},
+    {label::fact_map, "Facts of the class", "全班的题目掌握图"},
+    {label::fact_map_note, "One square a fact, the first number down and the second across; the figure in it is its band in the key, of the share of the class who have mastered it.", "每格一道题：第一个数向下，第二个数向右；格中的数字是图例中的档次，即已掌握该题的学生占全班的比例。"},
+    {label::addition_map, "Addition", "加法"},
+    {label::subtraction_map, "Subtraction", "减法"},
+    {label::cell_title, "{}: {} of {} mastered, {} answers", "{}：{} 人已掌握（共 {} 人），作答 {} 次"},
+    {label::not_answered, "not answered", "无人作答"},
+    {label::legend, "Key", "图例"},
+    {label::student_page, "Student {}", "学生 {}"},
+    {label::scores_over_time, "Scores over time", "历次测试成绩"},
+    {label::student_map, "Facts of the student", "该学生的题目掌握图"},
+    {label::student_map_note, "One square a fact, the first number down and the second across; the letter in it is the fact's state.", "每格一道题：第一个数向下，第二个数向右；格中的字是掌握情况。"},
+    {label::new_fact, "new", "未做过"},
+    {label::speed, "Speed", "速度"},
+    {label::speed_line, "Median seconds a question: {}; the class's: {}.", "每题秒数中位数：{}；全班：{}。"},
+    {label::no_such_student, "No rows of student number {} in the history.", "历史中没有学号 {} 的记录。"},
+    {label::short_addition, "no carry", "不进位加"},
+    {label::short_carrying, "carry", "进位加"},
+    {label::short_subtraction, "no borrow", "不退位减"},
+    {label::short_borrowing, "borrow", "退位减"},
+    {label::letter_learning, "L", "学"},
+    {label::letter_fluent, "F", "熟"},
+    {label::letter_mastered, "M", "掌"},
+    {label::cell_title_one, "{}: {} of {} mastered, {} answer", "{}：{} 人已掌握（共 {} 人），作答 {} 次"},
 };
 
 constexpr bool in_order()
@@ -105,7 +156,7 @@ constexpr bool in_order()
             return false;
     return true;
 }
-static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::typed_instead) + 1);
+static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::cell_title_one) + 1);
 
 } // namespace
 

@@ -142,7 +142,7 @@ int gather_report_histories(report_data& report, std::span<const std::string> hi
     int status = 0;
     each.reserve(histories.size());
     for (std::size_t i = 0; i < histories.size() && i < report.files.size(); ++i) {
-        each.emplace_back(histories[i]);
+        each.emplace_back(histories[i], all.fluent_seconds());
         each.back().gather(report.list);
         status = std::max(status, each.back().finish());
         report.files[i].history = &each.back();
@@ -163,7 +163,7 @@ int write_report(report_format format, const report_data& report, int columns, i
 } // namespace
 
 int print_report(report_format format, std::span<const std::string> files, int columns,
-                 std::span<const std::string> histories, const std::string& roster_path)
+                 std::span<const std::string> histories, const std::string& roster_path, int fluent_seconds)
 {
     report_data report;
     report.words = language_of_messages();
@@ -193,13 +193,15 @@ int print_report(report_format format, std::span<const std::string> files, int c
     else
         report.all = std::move(report.files.front().results);
     std::vector<history_sections> each;
-    history_sections all = histories.size() < 2 ? history_sections(histories.empty() ? std::string() : histories.front())
-                                                : history_sections(std::vector<std::string>(histories.begin(), histories.end()));
+    history_sections all = histories.size() < 2
+                               ? history_sections(histories.empty() ? std::string() : histories.front(), fluent_seconds)
+                               : history_sections(std::vector<std::string>(histories.begin(), histories.end()),
+                                                  fluent_seconds);
     const int history_status = gather_report_histories(report, histories, each, all);
     return std::max(write_report(format, report, columns, status), history_status);
 }
 
-int print_class_report(report_format format, const class_files& folder, int columns)
+int print_class_report(report_format format, const class_files& folder, int columns, int fluent_seconds)
 {
     report_data report;
     report.words = language_of_messages();
@@ -216,7 +218,7 @@ int print_class_report(report_format format, const class_files& folder, int colu
     }
     report.all = std::move(one.results);
     report.files.push_back(std::move(one));
-    history_sections past(folder.histories, folder.folder);
+    history_sections past(folder.histories, folder.folder, fluent_seconds);
     past.gather();
     report.history = &past;
     status = write_report(format, report, columns, status);

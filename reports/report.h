@@ -1,6 +1,8 @@
 #pragma once
 
 #include <span>
+
+#include "mastery/fact_memory.h"
 #include <string>
 #include <vector>
 
@@ -23,9 +25,11 @@ enum class report_format {
 // typed name is not the list's, and the history's sections use its names;
 // one that is no such list is refused with one line and status 1.
 int print_report(report_format format, std::span<const std::string> files, int columns,
-                 std::span<const std::string> histories = {}, const std::string& roster_path = {});
+                 std::span<const std::string> histories = {}, const std::string& roster_path = {},
+                 int fluent_seconds = default_fluent_seconds);
 
 // The same report of a class folder: its record files read as one class,
 // shown under the folder's name, with the sections of its histories read
 // as one (a test in two of them counted once).
-int print_class_report(report_format format, const class_files& folder, int columns);
+int print_class_report(report_format format, const class_files& folder, int columns,
+                       int fluent_seconds = default_fluent_seconds);

@@ -243,11 +243,7 @@ std::string made_line(const page_text& say, const report_data& report)
 
 void write_head(std::string& page, const page_text& say, const report_data& report)
 {
-    page += "<!DOCTYPE html>\n<html lang=\"" + std::string(report.words == language::chinese ? "zh" : "en")
-            + "\">\n<head>\n<meta charset=\"utf-8\">\n"
-              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-            + say(label::class_report) + "</title>\n";
-    page += page_style;
+    page += page_head(text_of(label::class_report, report.words), report.words);
     page += "<h1>" + say(label::class_report) + "</h1>\n";
     page += "<p class=\"made\">" + made_line(say, report) + "</p>\n";
     if (!several_files(report))
@@ -322,6 +318,19 @@ using page_section = void (*)(std::string& page, const page_text& say, const rep
 constexpr page_section page_sections[] = {write_head, write_parts, write_table, write_class_list, write_history};
 
 } // namespace
+
+std::string page_head(const std::string& title, language words)
+{
+    return "<!DOCTYPE html>\n<html lang=\"" + std::string(words == language::chinese ? "zh" : "en")
+           + "\">\n<head>\n<meta charset=\"utf-8\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
+           + escaped(title) + "</title>\n" + std::string(page_style);
+}
+
+std::string page_foot()
+{
+    return std::string(page_end);
+}
 
 std::string escaped(std::string_view utf8)
 {

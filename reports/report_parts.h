@@ -102,6 +102,11 @@ std::vector<student_row> student_rows_of(const report_data& report);
 // Every word and name reaches the page as text, never as markup.
 std::string escaped(std::string_view utf8);
 
+// A page's start, up to and with its <body>, with the reports' style; and
+// its end.
+std::string page_head(const std::string& title, language words);
+std::string page_foot();
+
 // A table cell of figures, which the page's style sets right.
 std::string number_cell(const std::string& text);
 

@@ -42,8 +42,8 @@ protected:
     }
 };
 
-// The pupils of each Progress table of the text, in order, under the
-// line that names its history.
+// The pupils of each table of the history's sections in the text, in
+// order, under the line that names its history.
 std::vector<std::string> progress_of(const std::string& text)
 {
     static const std::regex line(R"((History files?: [^\n]*)|\n    (47\d\d)  )");
@@ -67,13 +67,13 @@ TEST_F(classes, each_part_has_its_own_history_and_all_files_all_of_them)
     EXPECT_LT(b, text.find("History file: 4b.csv")) << text;
     EXPECT_LT(text.find("History file: 4b.csv"), all) << text;
     EXPECT_LT(text.find("Students:"), text.find("History files: 4a.csv, 4b.csv")) << text;
-    // Progress, Needs help: 4711 and 4712's rows in 4a's, 4713's in 4b's,
-    // every one in all of them. 4713 had no test for 20 days only beside
-    // 4a's later tests.
-    EXPECT_EQ(progress_of(text), (std::vector<std::string>{"History file: 4a.csv", "4711", "4712", "4711",
-                                                           "History file: 4b.csv", "4713",
+    // Progress, Mastery, Needs help, Practice: 4711 and 4712's rows in
+    // 4a's, 4713's in 4b's, every one in all of them. 4713 had no test for
+    // 20 days only beside 4a's later tests; 4711 practised.
+    EXPECT_EQ(progress_of(text), (std::vector<std::string>{"History file: 4a.csv", "4711", "4712", "4711", "4712",
+                                                           "4711", "4711", "History file: 4b.csv", "4713", "4713",
                                                            "History files: 4a.csv, 4b.csv", "4711", "4712", "4713",
-                                                           "4711", "4713"}))
+                                                           "4711", "4712", "4713", "4711", "4713", "4711"}))
         << text;
 
     const std::string html = output_of({"-f", "4a.dat", "-f", "4b.dat", "--report=html", "--history=4a.csv",
@@ -98,7 +98,9 @@ TEST_F(classes, one_history_for_several_files_is_one_block)
 {
     const std::string text =
         output_of({"-f", "4a.dat", "-f", "4b.dat", "--report", "--history=4a.csv"}, {{"LC_ALL", "C.UTF-8"}});
-    EXPECT_EQ(progress_of(text), (std::vector<std::string>{"History file: 4a.csv", "4711", "4712", "4711"})) << text;
+    EXPECT_EQ(progress_of(text),
+              (std::vector<std::string>{"History file: 4a.csv", "4711", "4712", "4711", "4712", "4711", "4711"}))
+        << text;
     EXPECT_LT(text.find("Students:"), text.find("History file: 4a.csv")) << text;
 }
 

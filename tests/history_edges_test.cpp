@@ -69,18 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      {"4711 1 90 90 2026-12-01 2026-12-01", "4712 1 90 90 2026-12-01 2026-12-01",
                       "4713 1 100 100 2026-12-01 2026-12-01"},
-                     {"  1+10      3     67%"}, {}},
-        // Twenty facts missed once each: ten shown, in the order of the
-        // facts, as every count and share ties.
+                     {"  addition without carrying            3           100%             1.0"}, {}},
+        // Twenty questions missed once each, all but 1+1 none that the
+        // test asks: the model counts 1+1 alone, answered 3 times.
         history_case{"more_than_ten_missed_facts_that_tie",
                      history_header + test_rows(day2, 4711, test_id(2), 0, 2) + test_rows(day1, 4711, test_id(1), 0, 1), "",
                      {"4711 2 0 0 2026-12-01 2026-12-02"},
-                     {"Most missed:\n  fact  asked  missed  mean seconds\n  1+1       1    100%           1.0\n"
-                      "  1+2       1    100%           1.0\n  1+3       1    100%           1.0\n"
-                      "  1+4       1    100%           1.0\n  1+5       1    100%           1.0\n"
-                      "  1+6       1    100%           1.0\n  1+7       1    100%           1.0\n"
-                      "  1+8       1    100%           1.0\n  1+9       1    100%           1.0\n"
-                      "  1+10      1    100%           1.0\n\n"},
+                     {"  addition without carrying            3             0%             1.0\n",
+                      "Facts with at least 3 answers that the most pupils have not mastered:\n  None.\n"},
                      {}},
         history_case{"the_week_of_2025_12_29", history_header + test_rows("2025-12-29T09:00:00+08:00", 4711, test_id(1), 100), "",
                      {"4711 1 100 100 2025-12-29 2025-12-29"}, {"2026-W01"}, {"2025-W"}},
@@ -145,14 +141,14 @@ TEST(history_sections, show_a_hostile_name_and_words_as_text_in_every_place)
     std::size_t firsts = 0;
     for (xmlNode* cell : page.find("td"))
         firsts += parsed_page::text_of(cell) == first ? 1 : 0;
-    EXPECT_EQ(firsts, 2u) << page_run.out; // Progress and Needs help
+    EXPECT_EQ(firsts, 3u) << page_run.out; // Progress, Mastery and Needs help
 
     options.arguments = {"--report", "--history=" + name};
     const transcript text_run = run_piped(folder.path(), "", 10s, options);
     EXPECT_TRUE(exited_cleanly(text_run.exit)) << describe(text_run.exit) << text_run.err;
     EXPECT_EQ(text_run.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(count_of(text_run.out, "History file: h<i>&'\\x1b[2J.csv\n"), 1u) << text_run.out;
-    EXPECT_EQ(count_of(text_run.out, "<b>&amp;"), 2u) << text_run.out;
+    EXPECT_EQ(count_of(text_run.out, "<b>&amp;"), 3u) << text_run.out;
     EXPECT_EQ(count_of(text_run.out, "\\x1b]0;x\\x07"), 2u) << text_run.out;
 }
 

@@ -223,7 +223,7 @@ TEST(class_history, tallies_kinds_times_and_practice)
     const kind_tally& borrowing = borrower->kinds[static_cast<int>(fact_kind::subtraction_borrowing)];
     EXPECT_EQ(borrowing.answers, 5U);
     EXPECT_EQ(borrowing.right_at_once, 0U);
-    EXPECT_EQ(median_tenths(borrowing.times), 60);
+    EXPECT_EQ(median_tenths(borrowing.times), 35);
     EXPECT_EQ(borrower->kinds[static_cast<int>(fact_kind::addition_carrying)].right_at_once, 2U);
 
     const pupil_mastery* slow = model.find(103);

@@ -47,6 +47,8 @@ const std::string usage = "usage: sumdrill [options]\n"
                           "      --fluent-seconds=N, --fluent-seconds N\n"
                           "                        fluent: right at once within N seconds (1 to 30; 3)\n"
                           "      --plain           lines only, for screen readers and braille displays\n"
+                          "      --student=N, --student N\n"
+                          "                        with --report=html: the page of student number N only\n"
                           "      --reset-colors    give the terminal its own colours back and exit\n"
                           "  -h, --help            print this usage and exit\n"
                           "  -V, --version         print the version and exit\n";

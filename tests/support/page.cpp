@@ -68,7 +68,9 @@ std::vector<xmlNode*> parsed_page::children(xmlNode* node, const char* name)
 const std::set<std::string> page_elements = {"html", "head", "meta",  "title", "style", "body", "main", "h1",
                                              "h2",   "p",    "ul",    "li",    "table", "thead", "tbody", "tr",
                                              "th",   "td",   "span",  "svg",   "desc",  "rect",  "text",  "line",
-                                             "polyline", "circle"}; // the last two, the history's chart
+                                             "polyline", "circle", // the history's chart
+                                             // the fact maps: a square a fact, the hatching of those none answered
+                                             "div", "figure", "figcaption", "g", "defs", "pattern", "path"};
 
 void expect_only_the_pages_own_markup(const parsed_page& page)
 {
