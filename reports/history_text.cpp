@@ -37,8 +37,7 @@ std::string change_of(int from, int to)
 std::vector<std::string> head_of(language words, std::initializer_list<label> names)
 {
     std::vector<std::string> head;
-    for (label name : names)
-        head.push_back(text_of(name, words));
+    std::ranges::transform(names, std::back_inserter(head), [words](label name) { return text_of(name, words); });
     return head;
 }
 

@@ -186,10 +186,9 @@ std::vector<std::string> row_of(const student_row& each)
     cells.emplace_back(s.latest < pass_mark ? "*" : "");
     if (each.file)
         cells.push_back(text_word(*each.file));
-    for (std::string cell : {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
-                             std::to_string(s.latest), one_decimal(s.total, static_cast<std::int64_t>(s.tests)),
-                             latest_rank(s), text_word(s.text1), text_word(s.text2)})
-        cells.push_back(std::move(cell));
+    cells.insert(cells.end(), {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
+                               std::to_string(s.latest), one_decimal(s.total, static_cast<std::int64_t>(s.tests)),
+                               latest_rank(s), text_word(s.text1), text_word(s.text2)});
     return cells;
 }
 
@@ -200,8 +199,9 @@ std::vector<text_column> student_columns(bool several)
     std::vector<text_column> columns = {{'l', false, 0, ""}};
     if (several)
         columns.push_back({'l', true, 0, " "});
-    for (int drop : {0, 4, 2, 0, 1})
-        columns.push_back({'r', false, drop, columns.size() == 2 && several ? "   " : "  "});
+    // After the file's name, three spaces before the number.
+    columns.push_back({'r', false, 0, several ? "   " : "  "});
+    columns.insert(columns.end(), {{'r', false, 4}, {'r', false, 2}, {'r', false, 0}, {'r', false, 1}});
     columns.push_back({'l', false, 0, "  "});
     columns.push_back({'l', true, 0, "  "});
     columns.push_back({'l', true, 3, "  "});
@@ -228,9 +228,9 @@ void write_students(console_text& out, const report_data& report)
     std::vector<std::string> head = {""};
     if (several_files(report))
         head.push_back(out(label::file));
-    for (label name : {label::number, label::tests_column, label::best, label::latest, label::mean, label::rank,
-                       label::first_word, label::second_word})
-        head.push_back(out(name));
+    const label names[] = {label::number, label::tests_column, label::best,       label::latest,
+                           label::mean,   label::rank,         label::first_word, label::second_word};
+    std::ranges::transform(names, std::back_inserter(head), [&out](label name) { return out(name); });
     const std::vector<student_row> students = student_rows_of(report);
     const fitted_table table(head, widths_of(students), student_columns(several_files(report)), out.room());
 

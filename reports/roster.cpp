@@ -114,7 +114,8 @@ std::optional<std::string> contents_of(const std::string& path, std::string& why
     }
     std::string text;
     char block[1 << 14];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) != 0;)
+    for (std::size_t got = std::fread(block, 1, sizeof block, file); got != 0;
+         got = std::fread(block, 1, sizeof block, file))
         text.append(block, got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -68,8 +68,7 @@ std::vector<std::size_t> lines_widths(const std::vector<std::string>& row)
 {
     std::vector<std::size_t> widths;
     widths.reserve(row.size());
-    for (const std::string& cell : row)
-        widths.push_back(widest_line(cell));
+    std::ranges::transform(row, std::back_inserter(widths), widest_line);
     return widths;
 }
 
@@ -192,8 +191,8 @@ void put_row(std::vector<std::string>& out, const std::vector<cell_lines>& cells
     }
     for (std::size_t i = 0; i < cells.size(); ++i)
         if (laid.below[i] && !is_head)
-            for (const std::string& line : cells[i])
-                out.push_back(std::string(below_indent) + line);
+            std::ranges::transform(cells[i], std::back_inserter(out),
+                                   [](const std::string& line) { return std::string(below_indent) + line; });
 }
 
 } // namespace
@@ -208,8 +207,9 @@ std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& 
     std::vector<std::string> out;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::vector<cell_lines> cells;
-        for (const std::string& cell : rows[r])
-            cells.push_back(r == 0 ? head_lines(cell, laid.two_line_head) : lines_of(cell));
+        std::ranges::transform(rows[r], std::back_inserter(cells), [&](const std::string& cell) {
+            return r == 0 ? head_lines(cell, laid.two_line_head) : lines_of(cell);
+        });
         put_row(out, cells, laid, columns, r == 0);
     }
     return out;
@@ -277,8 +277,8 @@ void fitted_table::put_one_line_row(const std::vector<std::string>& row, std::st
 void fitted_table::put_head(std::string& out) const
 {
     std::vector<cell_lines> cells;
-    for (const std::string& cell : head_)
-        cells.push_back(head_lines(cell, laid_->two_line_head));
+    std::ranges::transform(head_, std::back_inserter(cells),
+                           [this](const std::string& cell) { return head_lines(cell, laid_->two_line_head); });
     std::vector<std::string> lines;
     ::put_row(lines, cells, *laid_, columns_, true);
     append_lines(out, lines);
@@ -292,8 +292,7 @@ void fitted_table::put_row(const std::vector<std::string>& row, std::string& out
     }
     std::vector<cell_lines> cells;
     cells.reserve(row.size());
-    for (const std::string& cell : row)
-        cells.push_back(lines_of(cell));
+    std::ranges::transform(row, std::back_inserter(cells), lines_of);
     std::vector<std::string> lines;
     ::put_row(lines, cells, *laid_, columns_, false);
     append_lines(out, lines);

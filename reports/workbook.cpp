@@ -1,5 +1,18 @@
 #include "reports/workbook.h"
 
+#include <cstdio>
+
+#ifndef SUMDRILL_WORKBOOK
+
+int export_workbook(std::span<const std::string>, const std::string&)
+{
+    std::fputs("sumdrill: --export=xlsx: this build has no workbook library (libxlsxwriter); use --export for CSV\n",
+               stderr);
+    return 1;
+}
+
+#else
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -27,8 +40,8 @@ namespace {
 const char* const record_columns[] = {"first_word", "number", "second_word", "score", "file"};
 
 struct record_sheet {
-    lxw_worksheet* sheet;
-    bool several;
+    lxw_worksheet* sheet = nullptr;
+    bool several = false;
     lxw_row_t row = 1;
 };
 
@@ -49,7 +62,8 @@ void put_records(record_sheet& out, std::span<const unsigned char> records, cons
 int write_records(lxw_workbook* book, std::span<const std::string> files)
 {
     record_sheet out{workbook_add_worksheet(book, "records"), files.size() > 1};
-    for (lxw_col_t column = 0; column < (out.several ? 5 : 4); ++column)
+    const lxw_col_t columns = out.several ? 5 : 4;
+    for (lxw_col_t column = 0; column < columns; ++column)
         worksheet_write_string(out.sheet, 0, column, record_columns[column], nullptr);
     int status = 0;
     for (const std::string& file : files) {
@@ -95,17 +109,32 @@ std::optional<double> number_of(const std::string& field)
     return value;
 }
 
+// The whole number of `digits` digits at `at` of `field`; nothing when
+// there is none.
+std::optional<int> digits_at(const std::string& field, std::size_t at, std::size_t digits)
+{
+    int value = 0;
+    if (at + digits > field.size())
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(field.data() + at, field.data() + at + digits, value);
+    if (error != std::errc{} || end != field.data() + at + digits)
+        return std::nullopt;
+    return value;
+}
+
 // 2026-12-24T10:15:03+08:00 as the local date and time it gives.
 std::optional<lxw_datetime> datetime_of(const std::string& field)
 {
-    lxw_datetime when{};
-    double second = 0;
-    if (std::sscanf(field.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &when.year, &when.month, &when.day, &when.hour,
-                    &when.min, &second)
-        != 6)
+    const auto year = digits_at(field, 0, 4);
+    const auto month = digits_at(field, 5, 2);
+    const auto day = digits_at(field, 8, 2);
+    const auto hour = digits_at(field, 11, 2);
+    const auto minute = digits_at(field, 14, 2);
+    const auto second = digits_at(field, 17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || field[4] != '-' || field[7] != '-'
+        || field[10] != 'T' || field[13] != ':' || field[16] != ':')
         return std::nullopt;
-    when.sec = second;
-    return when;
+    return lxw_datetime{*year, *month, *day, *hour, *minute, static_cast<double>(*second)};
 }
 
 void put_history_row(lxw_worksheet* sheet, lxw_row_t row, const std::vector<std::string>& header,
@@ -146,7 +175,7 @@ int write_history(lxw_workbook* book, const std::string& path)
     std::vector<std::string> header;
     lxw_row_t row = 0;
     std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
         if (c != '\n') {
             line += static_cast<char>(c);
             continue;
@@ -173,7 +202,7 @@ bool copy_to_output(const std::string& path)
         return false;
     char block[1 << 16];
     bool written = true;
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) != 0;)
+    for (std::size_t got = std::fread(block, 1, sizeof block, in); got != 0; got = std::fread(block, 1, sizeof block, in))
         written = std::fwrite(block, 1, got, stdout) == got && written;
     written = std::ferror(in) == 0 && written;
     std::fclose(in);
@@ -185,7 +214,7 @@ bool copy_to_output(const std::string& path)
 int export_workbook(std::span<const std::string> files, const std::string& history)
 {
     const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/sumdrill-XXXXXX";
+    std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/sumdrill-XXXXXX";
     const int made = mkstemp(path.data());
     if (made < 0) {
         std::fprintf(stderr, "sumdrill: a file for the workbook: %s\n", std::strerror(errno));
@@ -210,3 +239,5 @@ int export_workbook(std::span<const std::string> files, const std::string& histo
     std::remove(path.c_str());
     return status;
 }
+
+#endif
