@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the report of a large learning history, --report --history, against
 # reading the same file with cat, side by side in the same run, and
-# measures its peak memory.
+# measures its peak memory; then times a practice's choice of its facts
+# from that history, up to its first question.
 #
 #   bench/history.sh [-n repetitions] [-p program] [test count] [pupil count] [form]
 #
@@ -22,7 +23,10 @@ require_positive "$tests" "$pupils" "$repetitions"
 check_tools
 
 ratio_target=10
-memory_target_kb=16384
+# The mastery model is a few bytes for every fact of every pupil, 1,350
+# facts each: 1,000 pupils' take about 16 MB.
+memory_target_kb=32768
+practice_target_ms=500
 
 enter_scratch_folder
 
@@ -86,4 +90,23 @@ judge "$us" "$cat_us" "$peak_kb"
 printf -- '--report --history form=%s tests=%d pupils=%d rows=%d bytes=%d runs=%d median=%.1fms cat_median=%.1fms ratio=%s peak_memory=%dKB%s\n' \
     "$form" "$tests" "$pupils" "$rows" "$(stat -c %s history.csv)" "$repetitions" \
     "$(ms "$us")" "$(ms "$cat_us")" "$ratio" "$peak_kb" "$verdict"
+
+# The practice reads the whole history for one pupil and chooses; the
+# input ends at its first question, so that it writes nothing.
+echo $((20260000 + pupils / 2)) >number.txt
+practise() { "$program" --practice --history=history.csv <number.txt; }
+before=$(stat -c %s history.csv)
+: >practice.times
+for _ in $(seq "$repetitions"); do
+    time_us practise >>practice.times
+done
+[ "$(stat -c %s history.csv)" -eq "$before" ] || { echo "the practice wrote to the history" >&2; exit 1; }
+practice_us=$(median <practice.times)
+practice_verdict=""
+if awk -v u="$practice_us" -v t="$practice_target_ms" 'BEGIN { exit !(u / 1000 > t) }'; then
+    practice_verdict=" over ${practice_target_ms}ms;"
+    missed=1
+fi
+printf -- '--practice --history rows=%d runs=%d median=%.1fms%s\n' "$rows" "$repetitions" "$(ms "$practice_us")" \
+    "$practice_verdict"
 say_if_missed

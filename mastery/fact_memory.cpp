@@ -79,19 +79,9 @@ bool is_due(const fact_memory& memory, std::int64_t today)
     return memory.box > 0 && due_day(memory) <= today;
 }
 
-bool practised(const fact_memory& memory)
-{
-    return (memory.recent & practised_bit) != 0;
-}
-
-void mark_practised(fact_memory& memory)
-{
-    memory.recent |= practised_bit;
-}
-
 void count_test_answer(fact_memory& memory, bool right_at_once)
 {
-    constexpr std::uint16_t most = 0xffff;
+    constexpr std::uint8_t most = 0xff;
     if (practised(memory) || memory.tests_before_practice == most)
         return;
     ++memory.tests_before_practice;

@@ -36,10 +36,14 @@ struct fact_memory {
     // are; bit 7: the pupil has practised the fact.
     std::uint8_t recent = 0;
     // The fact's answers in tests before the pupil first practised it, and
-    // of those the ones right at once, for the report's practice section.
-    std::uint16_t tests_before_practice = 0;
-    std::uint16_t right_before_practice = 0;
+    // of those the ones right at once, for the report's practice section;
+    // counted to 255 at most, far more than a pupil is asked one fact, so
+    // that a fact takes 8 bytes.
+    std::uint8_t tests_before_practice = 0;
+    std::uint8_t right_before_practice = 0;
 };
+
+static_assert(sizeof(fact_memory) == 8);
 
 // The fact after one more answer on local day `day`.
 void remember(fact_memory& memory, answer_kind answer, std::int64_t day);
@@ -53,8 +57,14 @@ std::int64_t due_day(const fact_memory& memory);
 // Answered, and due on `today` or before.
 bool is_due(const fact_memory& memory, std::int64_t today);
 
-bool practised(const fact_memory& memory);
-void mark_practised(fact_memory& memory);
+inline bool practised(const fact_memory& memory)
+{
+    return (memory.recent & 0x80) != 0;
+}
+inline void mark_practised(fact_memory& memory)
+{
+    memory.recent |= 0x80;
+}
 
 // A test's answer, counted while the fact has not been practised yet.
 void count_test_answer(fact_memory& memory, bool right_at_once);

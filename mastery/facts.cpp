@@ -60,3 +60,14 @@ fact_kind kind_of(const fact& question)
         return first_ones + second_ones < 10 ? fact_kind::addition : fact_kind::addition_carrying;
     return first_ones >= second_ones ? fact_kind::subtraction : fact_kind::subtraction_borrowing;
 }
+
+fact_kind kind_of_fact(int index)
+{
+    static const std::array<fact_kind, fact_count> kinds = [] {
+        std::array<fact_kind, fact_count> all{};
+        for (int each = 0; each < fact_count; ++each)
+            all[static_cast<std::size_t>(each)] = kind_of(fact_at(each));
+        return all;
+    }();
+    return kinds[static_cast<std::size_t>(index)];
+}

@@ -35,3 +35,6 @@ enum class fact_kind : unsigned char {
 inline constexpr int kind_count = 4;
 
 fact_kind kind_of(const fact& question);
+
+// The kind of the fact at `index`, from a table made once.
+fact_kind kind_of_fact(int index);

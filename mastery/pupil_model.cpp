@@ -83,10 +83,26 @@ void mastery_model::add(const history_row& row)
         add_answer(pupil, fact, {row.points, row.tenths, row.practice}, day_);
 }
 
+void mastery_model::add_test(const history_test& test)
+{
+    if (only_ && test.number != *only_)
+        return;
+    pupil_mastery& pupil = pupil_of(test.number);
+    pupil.first_word.assign(test.first_word);
+    pupil.second_word.assign(test.second_word);
+    for (const history_row& row : test.rows) {
+        if (row.practice && row.question == 1)
+            ++pupil.practices;
+        const int fact = fact_index(row.first, row.operation, row.second);
+        if (fact >= 0)
+            add_answer(pupil, fact, {row.points, row.tenths, row.practice}, test.when.local_day);
+    }
+}
+
 void mastery_model::add_answer(pupil_mastery& pupil, int fact, const question_answer& answer, std::int64_t day)
 {
     const bool right = answer.points == points_after(0);
-    kind_tally& kind = pupil.kinds[static_cast<int>(kind_of(fact_at(fact)))];
+    kind_tally& kind = pupil.kinds[static_cast<int>(kind_of_fact(fact))];
     ++kind.answers;
     kind.right_at_once += right ? 1 : 0;
     ++kind.times[static_cast<std::size_t>(std::clamp<std::int64_t>(answer.tenths, 0, timed_tenths))];
@@ -126,10 +142,7 @@ history_reading read_mastery(std::span<const std::string> paths, mastery_model& 
 {
     return read_histories(
         paths,
-        [&model](const history_test& test) {
-            for (const history_row& row : test.rows)
-                model.add(row);
-        },
+        [&model](const history_test& test) { model.add_test(test); },
         local_today());
 }
 
@@ -137,10 +150,7 @@ history_reading read_mastery(const std::string& path, mastery_model& model)
 {
     return read_history(
         path,
-        [&model](const history_test& test) {
-            for (const history_row& row : test.rows)
-                model.add(row);
-        },
+        [&model](const history_test& test) { model.add_test(test); },
         local_today());
 }
 

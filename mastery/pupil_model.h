@@ -63,6 +63,9 @@ public:
 
     // One more row, later than all before it.
     void add(const history_row& row);
+    // One more whole test or practice, later than all before it: its rows
+    // as add takes them, the pupil found once.
+    void add_test(const history_test& test);
 
     // One more answer of a pupil already in the model, on local day `day`.
     void add_answer(pupil_mastery& pupil, int fact, const question_answer& answer, std::int64_t day);

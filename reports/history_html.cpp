@@ -64,11 +64,11 @@ void write_progress(std::string& page, const history_results& results, language 
     page += table_end;
 }
 
-std::string kind_cell(const kind_tally& kind)
+std::string kind_cell(const kind_figures& kind)
 {
     return number_cell(kind.answers == 0 ? "-"
                                          : share_of(kind.right_at_once, kind.answers) + " "
-                                               + seconds_of(median_tenths(kind.times)));
+                                               + seconds_of(kind.median_tenths));
 }
 
 void write_mastery(std::string& page, const history_results& results, language words)
@@ -81,7 +81,7 @@ void write_mastery(std::string& page, const history_results& results, language w
         page += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word));
         for (fact_state state : {fact_state::mastered, fact_state::fluent, fact_state::learning})
             page += number_cell(std::to_string(pupil.states[static_cast<int>(state)]));
-        for (const kind_tally& kind : pupil.kinds)
+        for (const kind_figures& kind : pupil.kinds)
             page += kind_cell(kind);
         page += "</tr>\n";
     }

@@ -138,11 +138,10 @@ history_reading gather_with(Read read, history_results& results, int fluent_seco
     mastery_model model(fluent_seconds);
     history_reading reading = read([&](const history_test& test) {
         gathering.add(test);
-        for (const history_row& row : test.rows) {
-            model.add(row);
+        model.add_test(test);
+        for (const history_row& row : test.rows)
             if (const int fact = fact_index(row.first, row.operation, row.second); fact >= 0)
                 count_answer(results.mastery, fact);
-        }
     });
     gathering.finish();
     summarise(model, results.mastery);

@@ -67,9 +67,9 @@ void write_progress(std::string& out, const history_results& results, language w
 }
 
 // A kind's cell: its share right at once and its median seconds.
-std::string kind_cell(const kind_tally& kind)
+std::string kind_cell(const kind_figures& kind)
 {
-    return kind.answers == 0 ? "-" : share_of(kind.right_at_once, kind.answers) + " " + seconds_of(median_tenths(kind.times));
+    return kind.answers == 0 ? "-" : share_of(kind.right_at_once, kind.answers) + " " + seconds_of(kind.median_tenths);
 }
 
 void write_mastery(std::string& out, const history_results& results, language words, std::size_t room)
@@ -82,7 +82,7 @@ void write_mastery(std::string& out, const history_results& results, language wo
                         std::to_string(pupil.states[static_cast<int>(fact_state::mastered)]),
                         std::to_string(pupil.states[static_cast<int>(fact_state::fluent)]),
                         std::to_string(pupil.states[static_cast<int>(fact_state::learning)])});
-        for (const kind_tally& kind : pupil.kinds)
+        for (const kind_figures& kind : pupil.kinds)
             rows.back().push_back(kind_cell(kind));
     }
     put_heading(out, label::mastery, words);

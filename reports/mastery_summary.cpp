@@ -20,10 +20,12 @@ pupil_summary summary_of(const pupil_mastery& pupil)
     out.first_word = unguarded(pupil.first_word);
     out.second_word = unguarded(pupil.second_word);
     out.states = count_states(pupil);
-    out.kinds = pupil.kinds;
     seconds_counts all{};
-    for (const kind_tally& kind : pupil.kinds)
-        add_counts(all, kind.times);
+    for (int kind = 0; kind < kind_count; ++kind) {
+        const kind_tally& tally = pupil.kinds[kind];
+        out.kinds[kind] = {tally.answers, tally.right_at_once, median_tenths(tally.times)};
+        add_counts(all, tally.times);
+    }
     out.median_tenths = median_tenths(all);
     out.practices = pupil.practices;
     out.practice_questions = pupil.practice_questions;
@@ -67,7 +69,7 @@ std::vector<std::string> mastery_reasons(const pupil_summary& pupil, const class
 {
     std::vector<std::string> reasons;
     for (int kind = 0; kind < kind_count; ++kind) {
-        const kind_tally& tally = pupil.kinds[kind];
+        const kind_figures& tally = pupil.kinds[kind];
         if (tally.answers >= help_kind_answers && tally.right_at_once * 2 < tally.answers)
             reasons.push_back(text_of(label::reason_kind, words,
                                       {kind_name(static_cast<fact_kind>(kind), words), std::to_string(tally.right_at_once),

@@ -18,12 +18,19 @@ inline constexpr int help_slower = 2;
 inline constexpr std::uint64_t missed_fact_answers = 3;
 inline constexpr std::size_t missed_facts_shown = 10;
 
+// A kind's figures for one pupil.
+struct kind_figures {
+    std::uint64_t answers = 0;
+    std::uint64_t right_at_once = 0;
+    double median_tenths = -1;
+};
+
 struct pupil_summary {
     std::int32_t number = 0;
     std::string first_word; // of the latest row
     std::string second_word;
     std::array<int, state_count> states{};
-    std::array<kind_tally, kind_count> kinds{};
+    std::array<kind_figures, kind_count> kinds{};
     double median_tenths = -1; // of every answer
     std::uint64_t practices = 0;
     std::uint64_t practice_questions = 0;

@@ -32,10 +32,9 @@ pupil_reading read_pupil(const std::string& history, mastery_model& model, std::
     out.reading = read_history(
         history,
         [&](const history_test& test) {
-            for (const history_row& row : test.rows) {
+            for (const history_row& row : test.rows)
                 ++out.class_times[static_cast<std::size_t>(std::clamp<std::int64_t>(row.tenths, 0, timed_tenths))];
-                model.add(row);
-            }
+            model.add_test(test);
             if (test.number == number && !test.practice)
                 out.tests.push_back({test.when.local_day, test.score});
         },
@@ -93,10 +92,10 @@ void write_kinds(std::string& page, const pupil_summary& pupil, language words)
             + escaped(text_of(label::answers, words)) + "</th><th class=\"n\">" + escaped(text_of(label::right_at_once, words))
             + "</th><th class=\"n\">" + escaped(text_of(label::median_seconds, words)) + "</th></tr></thead>\n<tbody>\n";
     for (int kind = 0; kind < kind_count; ++kind) {
-        const kind_tally& tally = pupil.kinds[kind];
+        const kind_figures& tally = pupil.kinds[kind];
         page += "<tr>" + cell(kind_name(static_cast<fact_kind>(kind), words)) + cell(std::to_string(tally.answers), true)
                 + cell(share_of(tally.right_at_once, tally.answers), true)
-                + cell(seconds_of(median_tenths(tally.times)), true) + "</tr>\n";
+                + cell(seconds_of(tally.median_tenths), true) + "</tr>\n";
     }
     page += "</tbody>\n</table>\n";
 }

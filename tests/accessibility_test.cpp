@@ -68,6 +68,13 @@ void two_classes(scratch_dir& folder)
     folder.write("other.dat", fixture_file());
 }
 
+// A class whose history gives the mastery model's sections and fact maps.
+void class_with_mastery(scratch_dir& folder)
+{
+    folder.write("date.txt", "");
+    folder.write("class.csv", kept_file(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv"));
+}
+
 class accessible_page : public testing::TestWithParam<page_case> {};
 
 TEST_P(accessible_page, has_no_violation_of_axe_rules)
@@ -110,6 +117,10 @@ const page_case page_cases[] = {
     {"class_page_in_chinese", {"--report=html", "-f", "class.dat"}, "zh_CN.UTF-8", fixture_class},
     // A part for each file, and one for all of them.
     {"page_of_two_files", {"--report=html", "-f", "class.dat", "-f", "other.dat"}, "C.UTF-8", two_classes},
+    {"class_page_with_fact_maps", {"--report=html", "--history=class.csv"}, "C.UTF-8", class_with_mastery},
+    {"one_pupils_page", {"--report=html", "--history=class.csv", "--student=104"}, "C.UTF-8", class_with_mastery},
+    {"one_pupils_page_in_chinese", {"--report=html", "--history=class.csv", "--student=104"}, "zh_CN.UTF-8",
+     class_with_mastery},
     {"class_page_with_history", {"--report=html", "-f", "class.dat", "--history=history.csv"}, "C.UTF-8",
      class_with_history},
 };
