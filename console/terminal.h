@@ -6,7 +6,8 @@
 // The console control that every screen uses. Each does nothing at all
 // when standard output (for the key wait: standard input) is not a
 // terminal, so a scripted run sees only the screens' own text.
-// terminal.cpp does it with escape sequences and terminal settings,
+// terminal.cpp does it with escape sequences and key_press.cpp with the
+// terminal settings of the key wait,
 // terminal_windows.cpp with the Windows console's own calls.
 
 // The 16 colours of the console palette, numbered as the console numbers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <numeric>
 
 #include "history/history_folder.h"
 #include "history/history_time.h"
@@ -9,9 +10,7 @@
 
 double median_tenths(const seconds_counts& counts)
 {
-    std::uint64_t total = 0;
-    for (const std::uint32_t count : counts)
-        total += count;
+    const std::uint64_t total = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
     if (total == 0)
         return -1;
     // The places, counted from 0, of the two middle times (one when odd).

@@ -129,12 +129,7 @@ void write_needs_help(std::string& page, const history_results& results, languag
     page += section_heading(label::needs_help, words);
     std::string rows;
     for (const pupil_summary& pupil : results.mastery.pupils) {
-        std::vector<std::string> reasons;
-        const auto tested = std::ranges::lower_bound(results.pupils, pupil.number, {}, &pupil_progress::number);
-        if (tested != results.pupils.end() && tested->number == pupil.number)
-            reasons = help_reasons(*tested, results.newest_day, words);
-        for (std::string& reason : mastery_reasons(pupil, results.mastery, words))
-            reasons.push_back(std::move(reason));
+        const std::vector<std::string> reasons = help_reasons(pupil, results, words);
         if (reasons.empty())
             continue;
         std::string joined;

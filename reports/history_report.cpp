@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -258,4 +259,15 @@ int history_sections::finish() const
     }
     note_left_out(paths_.back(), reading_);
     return 0;
+}
+
+std::vector<std::string> help_reasons(const pupil_summary& pupil, const history_results& results, language words)
+{
+    std::vector<std::string> reasons;
+    const auto tested = std::ranges::lower_bound(results.pupils, pupil.number, {}, &pupil_progress::number);
+    if (tested != results.pupils.end() && tested->number == pupil.number)
+        reasons = help_reasons(*tested, results.newest_day, words);
+    std::vector<std::string> model = mastery_reasons(pupil, results.mastery, words);
+    reasons.insert(reasons.end(), std::make_move_iterator(model.begin()), std::make_move_iterator(model.end()));
+    return reasons;
 }

@@ -72,6 +72,9 @@ history_reading gather_histories(std::span<const std::string> paths, history_res
 // none.
 std::vector<std::string> help_reasons(const pupil_progress& pupil, std::int64_t newest_day, language words);
 
+// Those of a pupil of the model: their tests' reasons, then the model's.
+std::vector<std::string> help_reasons(const pupil_summary& pupil, const history_results& results, language words);
+
 // The cells both outputs show: the fact, 8+3; its share missed, 67%;
 // its mean seconds; a week's mean score.
 std::string fact_text(const fact_tally& fact);

@@ -115,9 +115,11 @@ void write_most_missed(std::string& out, const history_results& results, languag
     }
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::place, label::fact, label::not_mastered_by, label::answers})};
-    for (const missed_fact& each : facts)
-        rows.push_back({std::to_string(each.rank), fact_text(fact_at(each.fact)), std::to_string(each.not_mastered),
-                        std::to_string(results.mastery.facts[static_cast<std::size_t>(each.fact)].answers)});
+    std::ranges::transform(facts, std::back_inserter(rows), [&](const missed_fact& each) {
+        return std::vector<std::string>{std::to_string(each.rank), fact_text(fact_at(each.fact)),
+                                        std::to_string(each.not_mastered),
+                                        std::to_string(results.mastery.facts[static_cast<std::size_t>(each.fact)].answers)};
+    });
     put_table(out, rows, "rlrr", room);
     if (more > 0)
         out += "  " + text_of(label::more_tied, words, {std::to_string(more)}) + "\n";
@@ -152,12 +154,7 @@ void write_needs_help(std::string& out, const history_results& results, language
     std::vector<std::vector<std::string>> rows = {
         head_of(words, {label::number, label::first_word, label::second_word, label::reason})};
     for (const pupil_summary& pupil : results.mastery.pupils) {
-        std::vector<std::string> reasons;
-        const auto tested = std::ranges::lower_bound(results.pupils, pupil.number, {}, &pupil_progress::number);
-        if (tested != results.pupils.end() && tested->number == pupil.number)
-            reasons = help_reasons(*tested, results.newest_day, words);
-        for (std::string& reason : mastery_reasons(pupil, results.mastery, words))
-            reasons.push_back(std::move(reason));
+        const std::vector<std::string> reasons = help_reasons(pupil, results, words);
         if (reasons.empty())
             continue;
         std::string lines;

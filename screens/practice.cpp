@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,8 +63,7 @@ struct waiting_fact {
 std::vector<question_result> practise(const std::vector<int>& facts)
 {
     std::deque<waiting_fact> waiting;
-    for (const int fact : facts)
-        waiting.push_back({fact, 0});
+    std::ranges::transform(facts, std::back_inserter(waiting), [](int fact) { return waiting_fact{fact, 0}; });
     std::vector<question_result> asked;
     while (!waiting.empty()) {
         waiting_fact next = waiting.front();

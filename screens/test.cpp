@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 #include "screens/ask.h"
@@ -70,9 +71,8 @@ finished_test CS(const std::string& path, int slot)
     put_line(texts().test_welcome);
     finished_test done;
     done.questions = ask_new_questions();
-    int total = 0;
-    for (const question_result& asked : done.questions)
-        total += asked.points;
+    const int total = std::accumulate(done.questions.begin(), done.questions.end(), 0,
+                                      [](int sum, const question_result& asked) { return sum + asked.points; });
     put_text(texts().total_heading + std::to_string(total) + '\n');
     show_rank(total);
 

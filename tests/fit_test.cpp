@@ -115,6 +115,8 @@ TEST_P(text_widths, fit_with_long_words_cut_and_nothing_broken)
     const width_case& c = GetParam();
     if (c.columns != 0)
         SKIP_UNLESS_NATIVE_PROGRAM();
+    if (windows_program())
+        GTEST_SKIP() << "the Windows program takes its encoding from the console's code page, not the locale";
     scratch_dir folder;
     write_classes(folder);
     const std::string out = report_at(folder, c);

@@ -31,6 +31,11 @@ inline std::vector<environment_entry> with_fixed_clock(std::vector<environment_e
 // seen to hold a date and a minute; unchanged when it holds none.
 inline std::string with_fixed_made_time(const std::string& page)
 {
-    static const std::regex made(R"((<p class="made">[^<0-9]*)\d{4}-\d\d-\d\d \d\d:\d\d)");
-    return std::regex_replace(page, made, "$1" + fixed_made_time, std::regex_constants::format_first_only);
+    static const std::regex made(R"(<p class="made">[^<0-9]*(\d{4}-\d\d-\d\d \d\d:\d\d))");
+    std::smatch found;
+    if (!std::regex_search(page, found, made))
+        return page;
+    std::string fixed = page;
+    fixed.replace(static_cast<std::size_t>(found.position(1)), static_cast<std::size_t>(found.length(1)), fixed_made_time);
+    return fixed;
 }
