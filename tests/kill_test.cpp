@@ -115,7 +115,8 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         // next append, so that its record stands in its place.
         const std::size_t padding = (record_length - before.size() % record_length) % record_length;
         if (!appended.empty()) {
-            ASSERT_EQ(appended.substr(0, padding), std::string(padding, '\0')) << "a piece not padded";
+            ASSERT_EQ(appended.substr(0, padding), std::string(std::min(padding, appended.size()), '\0'))
+                << "a piece not padded";
             appended.erase(0, padding);
         }
         // Killed inside the write of a record that crosses a page of the
