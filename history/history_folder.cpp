@@ -20,7 +20,8 @@ void add_counts(history_reading& all, const history_reading& one)
 } // namespace
 
 history_reading read_histories(std::span<const std::string> paths,
-                               const std::function<void(const history_test&)>& each, std::int64_t today)
+                               const std::function<void(const history_test&)>& each, std::int64_t today,
+                               std::optional<std::int32_t> only)
 {
     history_reading all;
     std::unordered_set<std::string> seen;
@@ -31,7 +32,7 @@ history_reading read_histories(std::span<const std::string> paths,
                 if (test.id.empty() || seen.emplace(test.id).second)
                     each(test);
             },
-            today);
+            today, only);
         if (one.failed && !one.missing) {
             all.failed = failure(visible(path) + ": " + one.failed.why());
             return all;

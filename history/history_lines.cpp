@@ -1,6 +1,7 @@
 #include "history/history_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "files/byte_scan.h"
@@ -185,9 +186,33 @@ bool line_reader::row(history_row& row)
     return true;
 }
 
+// The first comma from `at` on, or `line_end`.
+const char* comma_after(const char* at, const char* line_end)
+{
+    const void* found = std::memchr(at, ',', static_cast<std::size_t>(line_end - at));
+    return found ? static_cast<const char*>(found) : line_end;
+}
+
+// Whether the line is plainly another pupil's than `only`: its number, the
+// second field, is written as a whole number other than `only`, with no
+// quotes in the way. What can't be told so cheaply is read in full.
+bool another_pupils(const char* at, const char* line_end, std::int32_t only)
+{
+    if (*at == '"')
+        return false;
+    const char* start = comma_after(at, line_end);
+    if (start == line_end)
+        return false;
+    ++start;
+    const char* end = comma_after(start, line_end);
+    std::int64_t number = 0;
+    const auto [stop, error] = std::from_chars(start, end, number);
+    return error == std::errc() && stop == end && number != only;
+}
+
 } // namespace
 
-void block_rows::read(std::string_view lines)
+void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)
 {
     rows_.clear();
     kept_.clear();
@@ -196,10 +221,16 @@ void block_rows::read(std::string_view lines)
     const char* const end = lines.data() + lines.size();
     while (at != end) {
         const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (only && another_pupils(at, line_end, *only)) {
+            at = line_end + 1;
+            continue;
+        }
         line_reader line(at, line_end, end, kept_);
         if (!line.row(rows_.emplace_back())) {
             rows_.pop_back();
             ++left_out_;
+        } else if (only && rows_.back().number != *only) {
+            rows_.pop_back();
         }
         at = line_end + 1;
     }

@@ -131,7 +131,7 @@ bool block_source::next(char* block, std::string_view& lines)
 // are cores for the work; the lines of each round's blocks are read side
 // by side, and their rows made into tests in the file's order.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
-                             std::int64_t today)
+                             std::int64_t today, std::optional<std::int32_t> only)
 {
     history_reading reading;
     const int fd = open_checked_file(path, O_RDONLY, &reading.failed);
@@ -151,7 +151,7 @@ history_reading read_history(const std::string& path, const std::function<void(c
         std::size_t filled = 0;
         while (filled < round && !source.ended() && source.next(blocks[filled].get(), lines[filled]))
             ++filled;
-        side_by_side(filled, [&](std::size_t i) { rows[i].read(lines[i]); });
+        side_by_side(filled, [&](std::size_t i) { rows[i].read(lines[i], only); });
         for (std::size_t i = 0; i < filled; ++i) {
             for (const history_row& row : rows[i].rows())
                 tests.add(row);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,9 +63,12 @@ struct history_reading {
 // order of the file, leaving out and counting what is not whole or not
 // dated by `today` (a local day, history_time.h). What an append writes
 // while the file is read is left out without a word: the file is read as
-// far as it held whole appends when the reading began.
+// far as it held whole appends when the reading began. With `only`, the
+// history is read as if it held the rows of that pupil and no others: the
+// others' lines are passed over unread, so that one pupil's reading is
+// quick, and what is left out and counted is that pupil's alone.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
-                             std::int64_t today);
+                             std::int64_t today, std::optional<std::int32_t> only = std::nullopt);
 
 // True for the history's header line, in either form, also as a spreadsheet
 // saves it again: a byte order mark, its names in quotes, LF alone.

@@ -142,7 +142,7 @@ history_reading read_mastery(std::span<const std::string> paths, mastery_model& 
     return read_histories(
         paths,
         [&model](const history_test& test) { model.add_test(test); },
-        local_today());
+        local_today(), model.only());
 }
 
 history_reading read_mastery(const std::string& path, mastery_model& model)
@@ -150,7 +150,7 @@ history_reading read_mastery(const std::string& path, mastery_model& model)
     return read_history(
         path,
         [&model](const history_test& test) { model.add_test(test); },
-        local_today());
+        local_today(), model.only());
 }
 
 std::int64_t local_today()

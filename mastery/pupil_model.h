@@ -74,6 +74,7 @@ public:
     std::vector<pupil_mastery>& pupils();
     pupil_mastery* find(std::int32_t number);
     int fluent_seconds() const { return fluent_seconds_; }
+    std::optional<std::int32_t> only() const { return only_; }
 
 private:
     pupil_mastery& pupil_of(std::int32_t number);
