@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "reports/report_parts.h"
 
@@ -53,18 +54,50 @@ std::string rect(int x, int y, const square& each)
     return out + "</g>\n";
 }
 
-const std::string hatch = "<defs><pattern id=\"hatch\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">"
-                          "<rect width=\"4\" height=\"4\" fill=\"#bdbdbd\"/>"
-                          "<path d=\"M0,4 L4,0\" stroke=\"#555\" stroke-width=\"0.8\"/></pattern></defs>\n";
+constexpr std::string_view hatch = "<defs><pattern id=\"hatch\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">"
+                                  "<rect width=\"4\" height=\"4\" fill=\"#bdbdbd\"/>"
+                                  "<path d=\"M0,4 L4,0\" stroke=\"#555\" stroke-width=\"0.8\"/></pattern></defs>\n";
+
+// What a map's key tells apart, and which of its entries a fact is.
+struct map_key {
+    std::vector<std::string> entries;
+    std::function<std::size_t(int fact)> entry_of;
+};
+
+// The map's figures in words, for whoever can't see its squares: for each
+// kind of `operation`'s facts, how many there are and how many of them
+// each entry of the key holds.
+std::string figures_of(char operation, language words, const map_key& key)
+{
+    std::string out;
+    for (int kind = 0; kind < kind_count; ++kind) {
+        std::vector<int> counts(key.entries.size());
+        int facts = 0;
+        for (int fact = 0; fact < fact_count; ++fact)
+            if (fact_at(fact).operation == operation && static_cast<int>(kind_of_fact(fact)) == kind) {
+                ++facts;
+                ++counts[key.entry_of(fact)];
+            }
+        if (facts == 0)
+            continue;
+        out += (out.empty() ? "" : text_of(label::reason_separator, words)) + kind_name(static_cast<fact_kind>(kind), words)
+               + text_of(label::colon, words) + count_of(label::map_facts, words, static_cast<std::uint64_t>(facts));
+        for (std::size_t entry = 0; entry < counts.size(); ++entry)
+            out += text_of(label::list_separator, words) + key.entries[entry] + " " + number(counts[entry]);
+    }
+    return out;
+}
 
 // One map of `operation`'s facts, each square from `square_of`.
 // The hatching is defined in the first map alone, as an id is one a page.
-void write_map(std::string& page, char operation, const std::string& name,
+void write_map(std::string& page, char operation, const std::string& name, const std::string& figures,
                const std::function<square(int fact)>& square_of)
 {
     page += "<svg class=\"map\" style=\"" + std::string(map_style) + "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 "
-            + number(map_width) + " " + number(map_height) + "\" role=\"img\" aria-label=\"" + escaped(name) + "\">\n"
-            + (operation == '+' ? hatch : "");
+            + number(map_width) + " " + number(map_height) + "\" role=\"img\" aria-label=\"" + escaped(name) + "\">\n<desc>"
+            + escaped(figures) + "</desc>\n";
+    if (operation == '+')
+        page += hatch;
     for (int second = 0; second < seconds; second += 5)
         page += "<text x=\"" + number(left + second * cell + cell / 2) + "\" y=\"" + number(top - 6)
                 + "\" text-anchor=\"middle\" font-size=\"9\">" + number(second) + "</text>\n";
@@ -79,12 +112,12 @@ void write_map(std::string& page, char operation, const std::string& name,
     page += "</svg>\n";
 }
 
-void write_maps(std::string& page, language words, const std::function<square(int fact)>& square_of)
+void write_maps(std::string& page, language words, const map_key& key, const std::function<square(int fact)>& square_of)
 {
     page += "<div class=\"maps\" style=\"display: flex; flex-wrap: wrap; gap: 1em;\">\n";
     for (const auto& [operation, name] : {std::pair{'+', label::addition_map}, std::pair{'-', label::subtraction_map}}) {
         page += "<figure style=\"margin: 0;\">\n<figcaption>" + escaped(text_of(name, words)) + "</figcaption>\n";
-        write_map(page, operation, text_of(name, words), square_of);
+        write_map(page, operation, text_of(name, words), figures_of(operation, words, key), square_of);
         page += "</figure>\n";
     }
     page += "</div>\n";
@@ -120,7 +153,13 @@ void write_class_fact_map(std::string& page, const class_mastery& summary, langu
     const auto pupils = static_cast<std::uint32_t>(summary.pupils.size());
     page += "<h2>" + escaped(text_of(label::fact_map, words)) + "</h2>\n<p>" + escaped(text_of(label::fact_map_note, words))
             + "</p>\n";
-    write_maps(page, words, [&](int fact) {
+    map_key key{{text_of(label::not_answered, words)}, [&](int fact) -> std::size_t {
+                    const fact_across& across = summary.facts[static_cast<std::size_t>(fact)];
+                    return across.answered_by == 0 ? 0 : 1 + static_cast<std::size_t>(band_of(across.mastered_by, pupils));
+                }};
+    for (const std::string_view band : band_words)
+        key.entries.push_back(std::string(band) + " " + text_of(label::mastered, words));
+    write_maps(page, words, key, [&](int fact) {
         const fact_across& across = summary.facts[static_cast<std::size_t>(fact)];
         std::string title = text_of(across.answers == 1 ? label::cell_title_one : label::cell_title, words,
                                     {fact_text(fact_at(fact)), number(static_cast<int>(across.mastered_by)),
@@ -150,7 +189,12 @@ void write_pupil_fact_map(std::string& page, const pupil_mastery& pupil, languag
     };
     page += "<h2>" + escaped(text_of(label::student_map, words)) + "</h2>\n<p>"
             + escaped(text_of(label::student_map_note, words)) + "</p>\n";
-    write_maps(page, words, [&](int fact) {
+    map_key key{{}, [&](int fact) {
+                    return static_cast<std::size_t>(state_of(pupil.facts[static_cast<std::size_t>(fact)]));
+                }};
+    for (const label name : names)
+        key.entries.push_back(text_of(name, words));
+    write_maps(page, words, key, [&](int fact) {
         const fact_state state = state_of(pupil.facts[static_cast<std::size_t>(fact)]);
         return state_square(state, fact_text(fact_at(fact)) + ": " + text_of(names[static_cast<int>(state)], words));
     });

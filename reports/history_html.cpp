@@ -31,9 +31,10 @@ std::string heading_of(label name, language words)
     return text;
 }
 
-std::string table_start(language words, std::initializer_list<column> columns)
+std::string table_start(language words, std::initializer_list<column> columns, std::string_view style = {})
 {
-    std::string head = "<table class=\"students\">\n<thead><tr>";
+    std::string head = "<table class=\"students\"" + (style.empty() ? "" : " style=\"" + std::string(style) + "\"")
+                       + ">\n<thead><tr>";
     for (const column& each : columns)
         head += (each.figures ? "<th scope=\"col\" class=\"n\">" : "<th scope=\"col\">") + heading_of(each.name, words)
                 + "</th>";
@@ -71,12 +72,17 @@ std::string kind_cell(const kind_figures& kind)
                                                + seconds_of(kind.median_tenths));
 }
 
+// Nine columns, four of them of two figures: in the tables' own size a
+// long number and name take it past a window of 900 pixels.
+constexpr std::string_view mastery_style = "font-size: 0.8em;";
+
 void write_mastery(std::string& page, const history_results& results, language words)
 {
     page += section_heading(label::mastery, words) + "<p>" + escaped(text_of(label::kind_cells, words)) + "</p>\n";
     page += table_start(words, {{label::number, true}, {label::first_word}, {label::mastered, true}, {label::fluent, true},
                                 {label::learning, true}, {label::short_addition, true}, {label::short_carrying, true},
-                                {label::short_subtraction, true}, {label::short_borrowing, true}});
+                                {label::short_subtraction, true}, {label::short_borrowing, true}},
+                        mastery_style);
     for (const pupil_summary& pupil : results.mastery.pupils) {
         page += "<tr>" + number_cell(std::to_string(pupil.number)) + word_cell(shown_word(pupil.first_word));
         for (fact_state state : {fact_state::mastered, fact_state::fluent, fact_state::learning})

@@ -147,6 +147,7 @@ constexpr both labels[] = {
     {label::letter_fluent, "F", "熟"},
     {label::letter_mastered, "M", "掌"},
     {label::cell_title_one, "{}: {} of {} mastered, {} answer", "{}：{} 人已掌握（共 {} 人），作答 {} 次"},
+    {label::map_facts, "{} facts", "{} 道题", "{} fact"},
 };
 
 constexpr bool in_order()
@@ -156,7 +157,7 @@ constexpr bool in_order()
             return false;
     return true;
 }
-static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::cell_title_one) + 1);
+static_assert(in_order() && std::size(labels) == static_cast<std::size_t>(label::map_facts) + 1);
 
 } // namespace
 

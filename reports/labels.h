@@ -147,6 +147,7 @@ enum class label {
     letter_fluent,
     letter_mastered,
     cell_title_one,
+    map_facts, // a kind's facts, in a map's words for a screen reader
 };
 
 // The label in UTF-8; each "{}" in it stands for one of `values`, in order.

@@ -202,6 +202,10 @@ const page_case page_cases[] = {
     {"two_classes_with_their_history", {"-f", "4a.dat", "-f", "4b.dat", "--history=class.csv"}, "C"},
     {"two_classes_in_chinese", {"-f", "4a.dat", "-f", "4b.dat", "--history=class.csv"}, "zh_CN.UTF-8"},
     {"the_fixture", {"-f", "fixture.dat"}, "C"},
+    // The mastery model's sections and fact maps, a pupil of a long
+    // number and a long name among them.
+    {"the_class_mastery", {"-f", "empty.dat", "--history=mastery.csv"}, "C"},
+    {"the_class_mastery_in_chinese", {"-f", "empty.dat", "--history=mastery.csv"}, "zh_CN.UTF-8"},
 };
 
 class page_widths : public testing::TestWithParam<page_case> {};
@@ -215,6 +219,11 @@ TEST_P(page_widths, fit_a_window_and_a4_and_print_every_date_whole)
     scratch_dir folder;
     write_classes(folder);
     folder.write("fixture.dat", fixture_file());
+    folder.write("empty.dat", "");
+    std::string mastery = file_bytes(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv");
+    for (std::size_t at = mastery.find(",103,Zhao,"); at != std::string::npos; at = mastery.find(",103,Zhao,", at))
+        mastery.replace(at, 10, ",2147483647,Wangxiaohongxiaomingxiaohua,");
+    folder.write("mastery.csv", mastery);
     launch_options options;
     options.arguments = GetParam().arguments;
     options.arguments.push_back("--report=html");

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +205,83 @@ TEST(class_fact_map, bands_the_share_mastered_by_quarters)
         EXPECT_EQ(mark_of(found->second), mark);
     }
 }
+
+// A map's <desc> gives a screen reader its figures: for each kind of its
+// facts, how many there are and how many show each entry of the key, as
+// counted here from the map's own squares.
+struct map_words_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> key; // a square's mark, and its words
+};
+
+const map_words_case map_words_cases[] = {
+    {"class_map",
+     {"--report=html", "--history=class.csv"},
+     {{"", "not answered"},
+      {"0", "0% mastered"},
+      {"1", "1-24% mastered"},
+      {"2", "25-49% mastered"},
+      {"3", "50-74% mastered"},
+      {"4", "75-100% mastered"}}},
+    {"pupils_map",
+     {"--report=html", "--history=class.csv", "--student=104"},
+     {{"", "new"}, {"L", "learning"}, {"F", "fluent"}, {"M", "mastered"}}},
+};
+
+class fact_map_words : public testing::TestWithParam<map_words_case> {};
+
+TEST_P(fact_map_words, hold_the_figures_of_every_kind)
+{
+    scratch_dir folder;
+    folder.write("date.txt", "");
+    folder.write("class.csv", history_of_bands() + kept("class.csv").substr(kept("class.csv").find("\r\n") + 2));
+    launch_options options;
+    options.arguments = GetParam().arguments;
+    options.environment = {{"LC_ALL", "C.UTF-8"}};
+    const transcript run = run_piped(folder.path(), "", 20s, options);
+    ASSERT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
+    const parsed_page page(run.out);
+    ASSERT_TRUE(page.ok());
+    const std::vector<xmlNode*> maps = page.find("svg", "map");
+    ASSERT_EQ(maps.size(), 2U);
+    const char* const kinds[] = {"addition without carrying", "addition with carrying", "subtraction without borrowing",
+                                 "subtraction with borrowing"};
+    const auto& key = GetParam().key;
+    std::set<std::string> marks_seen;
+    for (std::size_t at = 0; at < maps.size(); ++at) {
+        std::map<int, std::vector<int>> counts; // by kind, by entry of the key
+        for (xmlNode* square : parsed_page::children(maps[at], "g")) {
+            const std::string title = parsed_page::text_of(parsed_page::children(square, "title").front());
+            int first = 0;
+            int second = 0;
+            char operation = 0;
+            ASSERT_EQ(std::sscanf(title.c_str(), "%d%c%d", &first, &operation, &second), 3) << title;
+            const int kind = operation == '+' ? (first % 10 + second % 10 >= 10 ? 1 : 0) : (first % 10 < second % 10 ? 3 : 2);
+            const auto entry = std::ranges::find(key, mark_of(square), &std::pair<std::string, std::string>::first);
+            ASSERT_NE(entry, key.end()) << title;
+            marks_seen.insert(entry->first);
+            counts[kind].resize(key.size());
+            ++counts[kind][static_cast<std::size_t>(entry - key.begin())];
+        }
+        std::string words;
+        for (const auto& [kind, entries] : counts) {
+            int facts = 0;
+            for (int count : entries)
+                facts += count;
+            words += (words.empty() ? "" : "; ") + std::string(kinds[kind]) + ": " + std::to_string(facts) + " facts";
+            for (std::size_t entry = 0; entry < key.size(); ++entry)
+                words += ", " + key[entry].second + " " + std::to_string(entries[entry]);
+        }
+        const std::vector<xmlNode*> desc = parsed_page::children(maps[at], "desc");
+        ASSERT_EQ(desc.size(), 1U);
+        EXPECT_EQ(parsed_page::text_of(desc.front()), words);
+    }
+    // Squares of several entries, so that a count put in the wrong one shows.
+    EXPECT_GE(marks_seen.size(), 3U);
+}
+
+INSTANTIATE_TEST_SUITE_P(pages, fact_map_words, testing::ValuesIn(map_words_cases), case_name);
 
 struct reason_case {
     const char* name;
