@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,16 +217,10 @@ struct map_words_case {
 };
 
 const map_words_case map_words_cases[] = {
-    {"class_map",
-     {"--report=html", "--history=class.csv"},
-     {{"", "not answered"},
-      {"0", "0% mastered"},
-      {"1", "1-24% mastered"},
-      {"2", "25-49% mastered"},
-      {"3", "50-74% mastered"},
-      {"4", "75-100% mastered"}}},
-    {"pupils_map",
-     {"--report=html", "--history=class.csv", "--student=104"},
+    {"class_map", {"--report=html", "--history=class.csv"},
+     {{"", "not answered"}, {"0", "0% mastered"}, {"1", "1-24% mastered"}, {"2", "25-49% mastered"},
+      {"3", "50-74% mastered"}, {"4", "75-100% mastered"}}},
+    {"pupils_map", {"--report=html", "--history=class.csv", "--student=104"},
      {{"", "new"}, {"L", "learning"}, {"F", "fluent"}, {"M", "mastered"}}},
 };
 
@@ -253,8 +248,7 @@ TEST_P(fact_map_words, hold_the_figures_of_every_kind)
         std::map<int, std::vector<int>> counts; // by kind, by entry of the key
         for (xmlNode* square : parsed_page::children(maps[at], "g")) {
             const std::string title = parsed_page::text_of(parsed_page::children(square, "title").front());
-            int first = 0;
-            int second = 0;
+            int first = 0, second = 0;
             char operation = 0;
             ASSERT_EQ(std::sscanf(title.c_str(), "%d%c%d", &first, &operation, &second), 3) << title;
             const int kind = operation == '+' ? (first % 10 + second % 10 >= 10 ? 1 : 0) : (first % 10 < second % 10 ? 3 : 2);
@@ -266,9 +260,7 @@ TEST_P(fact_map_words, hold_the_figures_of_every_kind)
         }
         std::string words;
         for (const auto& [kind, entries] : counts) {
-            int facts = 0;
-            for (int count : entries)
-                facts += count;
+            const int facts = std::accumulate(entries.begin(), entries.end(), 0);
             words += (words.empty() ? "" : "; ") + std::string(kinds[kind]) + ": " + std::to_string(facts) + " facts";
             for (std::size_t entry = 0; entry < key.size(); ++entry)
                 words += ", " + key[entry].second + " " + std::to_string(entries[entry]);
