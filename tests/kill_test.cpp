@@ -20,8 +20,10 @@
 #include "support/records.h"
 
 // The program killed outright, at any moment of a test: the record file
-// is still a whole number of records, each exactly as a pupil finished it,
-// and every record it held before is still there, byte for byte.
+// is still a whole number of records, each exactly as a pupil finished it
+// (but for a piece of the one being written, when the kill falls inside
+// its write), and every record it held before is still there, byte for
+// byte.
 
 namespace {
 
@@ -52,6 +54,7 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
     folder.write("date.txt", file_of({{"first", 1, 100, "kept"}, {"second", 2, 0, "kept"}}));
     int kept_in_flight = 0;
     int lost_in_flight = 0;
+    int pieces_in_flight = 0;
 
     for (int run = 0; run < kill_runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
@@ -107,11 +110,33 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
 
         const std::string after = folder.read("date.txt");
         ASSERT_EQ(after.substr(0, before.size()), before) << "an earlier record changed";
-        std::optional<std::vector<stored_record>> added = parse_records(after.substr(before.size()));
+        std::string appended = after.substr(before.size());
+        // A piece that an earlier kill left is padded with zero bytes by the
+        // next append, so that its record stands in its place.
+        const std::size_t padding = (record_length - before.size() % record_length) % record_length;
+        if (!appended.empty()) {
+            ASSERT_EQ(appended.substr(0, padding), std::string(std::min(padding, appended.size()), '\0'))
+                << "a piece not padded";
+            appended.erase(0, padding);
+        }
+        // Killed inside the write of a record that crosses a page of the
+        // cache, the system may have written its first page only: a piece
+        // of the killed test's record, and nothing else, is left.
+        const std::string piece = appended.substr(appended.size() - appended.size() % record_length);
+        appended.resize(appended.size() - piece.size());
+        std::optional<std::vector<stored_record>> added = parse_records(appended);
         ASSERT_TRUE(added) << "not whole records: " << after.size() << " bytes";
         std::vector<stored_record> finished;
         for (int test = 0; test < killed_test; ++test)
             finished.push_back(record_of(plans[static_cast<std::size_t>(test)]));
+        if (!piece.empty()) {
+            ASSERT_EQ(killed_step, information_step) << "a piece from an unfinished test";
+            ASSERT_EQ(*added, finished);
+            const std::string killed_record = file_of({record_of(plans[static_cast<std::size_t>(killed_test)])});
+            ASSERT_EQ(piece, killed_record.substr(0, piece.size())) << "a piece of no record of this run";
+            ++pieces_in_flight;
+            continue;
+        }
         if (*added == finished) {
             lost_in_flight += killed_step == information_step;
             continue;
@@ -124,13 +149,15 @@ TEST(killed_at_random, record_file_stays_whole_and_keeps_every_record)
         ++kept_in_flight;
     }
 
-    ASSERT_TRUE(parse_records(folder.read("date.txt")));
+    const std::string last = folder.read("date.txt");
+    ASSERT_TRUE(parse_records(last.substr(0, last.size() - last.size() % record_length)));
     // Both windows around the append must have been hit, or the runs
     // showed only half of what they are for.
     EXPECT_GT(kept_in_flight, 0) << "no kill fell after the record was written";
     EXPECT_GT(lost_in_flight, 0) << "no kill fell between the student information and the record";
     std::cout << kill_runs << " runs killed (seed " << used_seed << "); killed after the student information: "
-              << kept_in_flight << " with the record written, " << lost_in_flight << " before it\n";
+              << kept_in_flight << " with the record written, " << lost_in_flight << " before it, "
+              << pieces_in_flight << " in its write\n";
 }
 
 // Whether a pupil takes a test between the kill and the run again.
@@ -218,10 +245,26 @@ struct kill_counts {
     int pieces = 0;
 };
 
-// One run: the import killed `moment` after its start, maybe a pupil's
-// test, and the import run again unless it said it had added the records.
+// Returns once the record file at `path` holds more than `earlier` bytes,
+// or at the latest after 60 s: the import is then in its write, unless it
+// has just ended it.
+void until_it_grows(const fs::path& path, std::uintmax_t earlier)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code missing;
+        const std::uintmax_t size = fs::file_size(path, missing);
+        if (!missing && size > earlier)
+            return;
+        std::this_thread::sleep_for(50us);
+    }
+}
+
+// One run: the import killed `moment` after its start (or, without one, as
+// soon as its records start to arrive), maybe a pupil's test, and the
+// import run again unless it said it had added the records.
 void kill_once(const scratch_dir& top, const launch_options& importing, const import_files& files,
-               std::chrono::microseconds moment, between meanwhile, kill_counts& counts)
+               std::optional<std::chrono::microseconds> moment, between meanwhile, kill_counts& counts)
 {
     const fs::path folder = top / "class";
     fs::remove_all(folder);
@@ -230,7 +273,10 @@ void kill_once(const scratch_dir& top, const launch_options& importing, const im
     bool told = false; // the import said it added the records: no one runs it again
     {
         program sumdrill(folder, importing);
-        std::this_thread::sleep_for(moment);
+        if (moment)
+            std::this_thread::sleep_for(*moment);
+        else
+            until_it_grows(folder / "date.txt", files.earlier.size());
         kill(sumdrill.pid(), SIGKILL);
         (void)sumdrill.wait_exit(20s);
         told = sumdrill.output().find(" added to ") != std::string::npos;
@@ -283,11 +329,19 @@ void kill_an_import_and_run_it_again(between meanwhile)
             std::uniform_int_distribution<std::int64_t>(0, whole_import.count() * 11 / 10)(random));
         kill_once(top, importing, files, moment, meanwhile, counts);
     }
+    // A loaded machine may stretch the import measured, or those killed, so
+    // that no moment fell in the write: then kills follow its first records.
+    int extra_kills = 0;
+    for (; counts.in_the_write == 0 && extra_kills < 8 && !testing::Test::HasFatalFailure(); ++extra_kills) {
+        SCOPED_TRACE("run " + std::to_string(kills + extra_kills) + ", killed as its records arrive");
+        kill_once(top, importing, files, std::nullopt, meanwhile, counts);
+    }
     if (testing::Test::HasFatalFailure())
         return;
     EXPECT_GT(counts.in_the_write, 0) << "no kill fell in the write";
-    std::cout << kills << " imports of " << import_files::old_count << " records killed (seed " << used_seed
-              << ", a whole import " << whole_import.count() / 1000 << " ms): " << counts.in_the_write
+    std::cout << kills + extra_kills << " imports of " << import_files::old_count << " records killed (seed "
+              << used_seed << ", a whole import " << whole_import.count() / 1000 << " ms, " << extra_kills
+              << " as its records arrived): " << counts.in_the_write
               << " in the write, " << counts.before_the_write << " before it, " << counts.pieces
               << " leaving a piece\n";
 }
