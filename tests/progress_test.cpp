@@ -80,7 +80,9 @@ TEST_P(progress_screen, shows_the_kinds_and_the_next_facts)
                   on_the_last_day({"--progress", "--history=history.csv"}, c.locale));
     const std::string kept = read_file(std::string(SUMDRILL_TRANSCRIPTS) + "/progress_" + c.number + ".txt");
     EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
-    EXPECT_EQ(run.out, c.utf8 ? kept : gbk(kept));
+    // The C locale's texts are the build's default encoding.
+    const bool utf8 = c.utf8 || (std::string_view(c.locale) == "C" && utf8_texts_in(c.locale));
+    EXPECT_EQ(run.out, utf8 ? kept : gbk(kept));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(folder.read("history.csv"), history);
 }
