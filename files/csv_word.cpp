@@ -50,3 +50,23 @@ std::string_view unguarded(std::string_view field)
         return field.substr(1);
     return field;
 }
+
+std::optional<std::vector<std::string>> csv_fields(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (quoted && c == '"' && at + 1 < line.size() && line[at + 1] == '"')
+            fields.back() += line[++at];
+        else if (c == '"' && (quoted || fields.back().empty()))
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    if (quoted)
+        return std::nullopt;
+    return fields;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A word as a CSV field (RFC 4180), as the export and the history write it.
 
@@ -17,3 +19,7 @@ void append_csv_word(std::string& out, std::string_view utf8);
 
 // A field read back as the word it was before append_csv_word guarded it.
 std::string_view unguarded(std::string_view field);
+
+// The fields of one line of CSV (RFC 4180, but for a quoted line break);
+// nothing when a quote is left open.
+std::optional<std::vector<std::string>> csv_fields(std::string_view line);

@@ -9,30 +9,9 @@
 #include <optional>
 
 #include "console/words.h"
+#include "files/csv_word.h"
 
 namespace {
-
-// The fields of one line of CSV (RFC 4180, but for a quoted line break);
-// nothing when a quote is left open.
-std::optional<std::vector<std::string>> fields_of(std::string_view line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const char c = line[at];
-        if (quoted && c == '"' && at + 1 < line.size() && line[at + 1] == '"')
-            fields.back() += line[++at];
-        else if (c == '"' && (quoted || fields.back().empty()))
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    if (quoted)
-        return std::nullopt;
-    return fields;
-}
 
 std::vector<std::string> lines_of(std::string text)
 {
@@ -139,7 +118,7 @@ std::string read_roster(const std::string& path, roster& list)
     if (lines.empty())
         return "line 1: no header; the header is number,name and an optional class";
     columns found;
-    const auto header = fields_of(lines.front());
+    const auto header = csv_fields(lines.front());
     if (!header)
         return "line 1: a quote is not closed";
     if (std::string error = read_header(*header, found); !error.empty())
@@ -148,7 +127,7 @@ std::string read_roster(const std::string& path, roster& list)
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (trimmed(lines[i]).empty())
             continue;
-        const auto fields = fields_of(lines[i]);
+        const auto fields = csv_fields(lines[i]);
         if (!fields)
             return "line " + std::to_string(i + 1) + ": a quote is not closed";
         roster_pupil pupil;

@@ -81,25 +81,6 @@ int write_records(lxw_workbook* book, std::span<const std::string> files)
     return status;
 }
 
-// The fields of one line of CSV as the history writes them.
-std::vector<std::string> fields_of(std::string_view line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const char c = line[at];
-        if (quoted && c == '"' && at + 1 < line.size() && line[at + 1] == '"')
-            fields.back() += line[++at];
-        else if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    return fields;
-}
-
 std::optional<double> number_of(const std::string& field)
 {
     double value = 0;
@@ -182,7 +163,7 @@ int write_history(lxw_workbook* book, const std::string& path)
         }
         if (line.ends_with('\r'))
             line.pop_back();
-        const std::vector<std::string> fields = fields_of(line);
+        const std::vector<std::string> fields = csv_fields(line).value_or(std::vector<std::string>{});
         line.clear();
         if (header.empty())
             header = fields;
