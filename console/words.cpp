@@ -1,5 +1,6 @@
 #include "console/words.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #ifdef _WIN32
@@ -193,6 +194,9 @@ void append_utf8(std::string& out, char32_t point)
 
 std::size_t display_width(std::string_view utf8)
 {
+    // Figures and most words are ASCII, a column a byte.
+    if (std::ranges::all_of(utf8, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return utf8.size();
     std::size_t columns = 0;
     for_each_code_point(utf8, [&columns](char32_t point) { columns += is_wide(point) ? 2 : 1; });
     return columns;

@@ -10,12 +10,13 @@ std::vector<list_note> list_notes(const report_data& report, std::string (*show)
         return notes;
     const language words = report.words;
     const std::vector<roster_pupil>& listed = report.list->pupils;
-    const std::vector<student_results>& students = report.all.students; // by number
+    const std::vector<student_results*>& students = report.all.students; // by number
     auto pupil = listed.begin();
-    auto student = students.begin();
-    while (pupil != listed.end() || student != students.end()) {
-        const bool on_list = pupil != listed.end() && (student == students.end() || pupil->number <= student->number);
-        const bool tested = student != students.end() && (pupil == listed.end() || student->number <= pupil->number);
+    std::size_t next = 0;
+    while (pupil != listed.end() || next < students.size()) {
+        const student_results* student = next < students.size() ? students[next] : nullptr;
+        const bool on_list = pupil != listed.end() && (student == nullptr || pupil->number <= student->number);
+        const bool tested = student != nullptr && (pupil == listed.end() || student->number <= pupil->number);
         if (on_list && !tested)
             notes.push_back({pupil->number, pupil->name, pupil->class_name, text_of(label::no_test_yet, words)});
         else if (tested && !on_list)
@@ -25,7 +26,7 @@ std::vector<list_note> list_notes(const report_data& report, std::string (*show)
             notes.push_back({pupil->number, pupil->name, pupil->class_name,
                              text_of(label::typed_instead, words, {show(student->text1)})});
         pupil += on_list ? 1 : 0;
-        student += tested ? 1 : 0;
+        next += tested ? 1 : 0;
     }
     return notes;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 
 #include "files/side_by_side.h"
@@ -43,7 +42,7 @@ void merge_first_words(student_results& row, const student_results& more)
 
 std::int32_t number_at(const sorted_rows& list, std::size_t k)
 {
-    return (*list.rows)[list.order[k]].number;
+    return list.rows[k].number;
 }
 
 // Where each list's rows of the numbers from `lowest` on begin.
@@ -51,10 +50,10 @@ std::vector<std::size_t> starts_of(const std::vector<sorted_rows>& lists, std::i
 {
     std::vector<std::size_t> starts;
     for (const sorted_rows& list : lists) {
-        const auto at = std::ranges::partition_point(list.order, [&](std::uint32_t row) {
-            return (*list.rows)[row].number < lowest;
+        const auto at = std::ranges::partition_point(list.rows, [&](const sorted_rows::entry& row) {
+            return row.number < lowest;
         });
-        starts.push_back(static_cast<std::size_t>(at - list.order.begin()));
+        starts.push_back(static_cast<std::size_t>(at - list.rows.begin()));
     }
     return starts;
 }
@@ -68,7 +67,7 @@ void walk(const std::vector<sorted_rows>& lists, std::int64_t lowest, std::int64
     for (;;) {
         std::size_t pick = lists.size();
         for (std::size_t i = 0; i < lists.size(); ++i)
-            if (next[i] < lists[i].order.size() && number_at(lists[i], next[i]) < below
+            if (next[i] < lists[i].rows.size() && number_at(lists[i], next[i]) < below
                 && (pick == lists.size() || number_at(lists[i], next[i]) < number_at(lists[pick], next[pick])))
                 pick = i;
         if (pick == lists.size())
@@ -81,8 +80,8 @@ void walk(const std::vector<sorted_rows>& lists, std::int64_t lowest, std::int64
 // p has those in [bounds[p], bounds[p + 1]).
 std::vector<std::int64_t> bounds_of(const std::vector<sorted_rows>& lists)
 {
-    const auto longest = std::ranges::max_element(lists, {}, [](const sorted_rows& list) { return list.order.size(); });
-    const std::size_t size = longest == lists.end() ? 0 : longest->order.size();
+    const auto longest = std::ranges::max_element(lists, {}, [](const sorted_rows& list) { return list.rows.size(); });
+    const std::size_t size = longest == lists.end() ? 0 : longest->rows.size();
     const std::size_t parts = std::clamp<std::size_t>(size / 4096, 1, cores_for_work());
     std::vector<std::int64_t> bounds = {INT32_MIN};
     for (std::size_t p = 1; p < parts; ++p)
@@ -108,36 +107,24 @@ void merge(student_results& row, student_results&& more, bool later_file)
     }
 }
 
-// Each part of the numbers is merged on a core of its own, straight into
-// its place in the one list, once the parts have counted their numbers.
-std::vector<student_results> merged_rows(std::vector<sorted_rows>& lists, bool later_files)
+// Each part of the numbers is merged on a core of its own.
+std::vector<student_results*> merged_rows(const std::vector<sorted_rows>& lists, bool later_files)
 {
     const std::vector<std::int64_t> bounds = bounds_of(lists);
     const std::size_t parts = bounds.size() - 1;
-    std::vector<std::size_t> firsts(parts + 1, 0);
+    std::vector<std::vector<student_results*>> merged(parts);
     side_by_side(parts, [&](std::size_t p) {
-        std::int64_t last = std::int64_t{INT32_MIN} - 1;
+        std::vector<student_results*>& rows = merged[p];
         walk(lists, bounds[p], bounds[p + 1], [&](std::size_t i, std::size_t k) {
-            const std::int32_t number = number_at(lists[i], k);
-            firsts[p + 1] += number != last ? 1 : 0;
-            last = number;
-        });
-    });
-    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-    std::vector<student_results> rows(firsts.back());
-    side_by_side(parts, [&](std::size_t p) {
-        std::size_t next = firsts[p];
-        walk(lists, bounds[p], bounds[p + 1], [&](std::size_t i, std::size_t k) {
-            student_results& row = (*lists[i].rows)[lists[i].order[k]];
-            if (next != firsts[p] && rows[next - 1].number == row.number)
-                merge(rows[next - 1], std::move(row), later_files);
+            student_results* row = lists[i].rows[k].row;
+            if (!rows.empty() && rows.back()->number == row->number)
+                merge(*rows.back(), std::move(*row), later_files);
             else
-                rows[next++] = std::move(row);
+                rows.push_back(row);
         });
     });
-    for (sorted_rows& list : lists) {
-        std::vector<student_results>().swap(*list.rows);
-        std::vector<std::uint32_t>().swap(list.order);
-    }
+    std::vector<student_results*> rows;
+    for (const std::vector<student_results*>& part : merged)
+        rows.insert(rows.end(), part.begin(), part.end());
     return rows;
 }

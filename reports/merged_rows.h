@@ -8,19 +8,22 @@
 // Student rows gathered apart, by the workers of one file or from
 // several files, made one list in the order of their numbers.
 
-// A list of rows and the order of their numbers: order[k] is the place
-// in `rows` of the row with the k-th lowest number.
+// A list of rows in the order of their numbers, each with its number
+// beside it, which the merge compares without going to the row.
 struct sorted_rows {
-    std::vector<student_results>* rows = nullptr;
-    std::vector<std::uint32_t> order;
+    struct entry {
+        std::int32_t number;
+        student_results* row;
+    };
+    std::vector<entry> rows;
 };
 
-// The rows of every list as one list in the order of their numbers, a
-// number's rows merged in the order of the lists: with `later_files`, a
-// later list's latest record is the later one, otherwise that with the
-// later place in the file. The rows are taken from the lists, which are
-// emptied. Works on several cores.
-std::vector<student_results> merged_rows(std::vector<sorted_rows>& lists, bool later_files);
+// The rows of every list as one list in the order of their numbers. A
+// number's rows are merged, in the order of the lists, into its row of
+// the first list that has it, which stays where it is kept: with
+// `later_files`, a later list's latest record is the later one, otherwise
+// that with the later place in the file. Works on several cores.
+std::vector<student_results*> merged_rows(const std::vector<sorted_rows>& lists, bool later_files);
 
 // Adds `more`, the same number's records in another part of the file or
 // in a later file, to `row`.

@@ -68,9 +68,10 @@ std::string text_word(std::string_view stored)
 std::vector<student_row> student_rows_of(const report_data& report)
 {
     std::vector<student_row> rows;
+    rows.reserve(report.all.students.size());
     for (const file_results& file : report.files)
-        std::ranges::transform(results_of(report, file).students, std::back_inserter(rows), [&](const student_results& student) {
-            return student_row{several_files(report) ? &file.name : nullptr, &student};
+        std::ranges::transform(results_of(report, file).students, std::back_inserter(rows), [&](const student_results* student) {
+            return student_row{several_files(report) ? &file.name : nullptr, student};
         });
     return rows;
 }
@@ -108,13 +109,13 @@ void warn_of_file(std::vector<std::string>& warnings, const report_data& report,
             warning += count_of(label::old_file_tail, words, file.short_tail);
         warnings.push_back(warning + text_of(label::old_file_import, words, {shown_word(import_command(file.name))}));
     }
-    for (const student_results& student : results.students) {
-        if (student.first_words.size() < 2)
+    for (const student_results* student : results.students) {
+        if (student->first_words.size() < 2)
             continue;
         std::string list;
-        for (const first_word& word : student.first_words)
+        for (const first_word& word : student->first_words)
             list += (list.empty() ? "" : text_of(label::list_separator, words)) + tests_of(word, words, shown_word);
-        warnings.push_back(in_file + text_of(label::several_words, words, {std::to_string(student.number), list}));
+        warnings.push_back(in_file + text_of(label::several_words, words, {std::to_string(student->number), list}));
     }
 }
 

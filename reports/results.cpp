@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <numeric>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -60,17 +59,19 @@ void count_first_word(student_results& row, std::string_view word, std::uint64_t
 // What one worker gathers from its chunks, on cache lines of its own: a
 // row for each student number it met, and where each row is.
 struct alignas(64) gathered {
-    class_results figures;
-    std::unordered_map<std::int32_t, std::uint32_t> row_of;
+    class_results figures; // its counts
+    kept_rows rows;
+    std::unordered_map<std::int32_t, student_results*> row_of;
 };
 
 student_results& row_for(gathered& into, std::int32_t number)
 {
-    std::vector<student_results>& rows = into.figures.students;
-    const auto [found, added] = into.row_of.try_emplace(number, static_cast<std::uint32_t>(rows.size()));
-    if (added)
-        rows.emplace_back().number = number;
-    return rows[found->second];
+    const auto [found, added] = into.row_of.try_emplace(number, nullptr);
+    if (added) {
+        found->second = &into.rows.add();
+        found->second->number = number;
+    }
+    return *found->second;
 }
 
 void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
@@ -103,14 +104,6 @@ void add_record(gathered& into, const unsigned char* record, std::uint64_t at)
         row.text2.assign(text2);
 }
 
-// The order of rows that are in the order of their numbers.
-std::vector<std::uint32_t> in_place(const std::vector<student_results>& rows)
-{
-    std::vector<std::uint32_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    return order;
-}
-
 void add_counts(class_results& all, const class_results& more)
 {
     all.tests += more.tests;
@@ -127,13 +120,12 @@ std::vector<sorted_rows> sorted_parts(std::vector<gathered>& parts)
     std::vector<sorted_rows> lists(parts.size());
     side_by_side(parts.size(), [&](std::size_t worker) {
         gathered& part = parts[worker];
-        std::vector<std::pair<std::int32_t, std::uint32_t>> numbers(part.row_of.begin(), part.row_of.end());
-        std::unordered_map<std::int32_t, std::uint32_t>().swap(part.row_of);
-        std::ranges::sort(numbers);
-        lists[worker].rows = &part.figures.students;
-        lists[worker].order.reserve(numbers.size());
-        for (const auto& [number, at] : numbers)
-            lists[worker].order.push_back(at);
+        std::vector<sorted_rows::entry>& rows = lists[worker].rows;
+        rows.reserve(part.row_of.size());
+        for (const auto& [number, row] : part.row_of)
+            rows.push_back({number, row});
+        std::unordered_map<std::int32_t, student_results*>().swap(part.row_of);
+        std::ranges::sort(rows, {}, &sorted_rows::entry::number);
     });
     return lists;
 }
@@ -150,19 +142,26 @@ reading read_class_results(const std::string& path, class_results& results)
         },
         nullptr);
 
-    std::vector<sorted_rows> lists = sorted_parts(parts);
+    const std::vector<sorted_rows> lists = sorted_parts(parts);
     for (const gathered& part : parts)
         add_counts(results, part.figures);
     results.students = merged_rows(lists, false);
+    for (gathered& part : parts)
+        results.kept.push_back(std::move(part.rows));
     return outcome;
 }
 
 void add_results(class_results& all, const class_results& later)
 {
     add_counts(all, later);
-    std::vector<student_results> more = later.students;
-    std::vector<sorted_rows> lists = {{&all.students, in_place(all.students)}, {&more, in_place(more)}};
-    all.students = merged_rows(lists, true);
+    kept_rows& more = all.kept.emplace_back();
+    sorted_rows added;
+    for (const student_results* row : later.students)
+        added.rows.push_back({row->number, &(more.add() = *row)});
+    sorted_rows before;
+    for (student_results* row : all.students)
+        before.rows.push_back({row->number, row});
+    all.students = merged_rows({std::move(before), std::move(added)}, true);
 }
 
 score_figures figures_of(const class_results& results)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,26 @@ struct student_results {
     std::vector<first_word> first_words;
 };
 
+// Rows that never move once made, so that lists may point at them: they
+// are made in blocks, as a district's million would be copied over and
+// over in a growing vector.
+class kept_rows {
+public:
+    student_results& add()
+    {
+        if (used_ == block_rows) {
+            blocks_.push_back(std::make_unique<student_results[]>(block_rows));
+            used_ = 0;
+        }
+        return blocks_.back()[used_++];
+    }
+
+private:
+    static constexpr std::size_t block_rows = 4096;
+    std::vector<std::unique_ptr<student_results[]>> blocks_;
+    std::size_t used_ = block_rows; // of the last block
+};
+
 struct class_results {
     std::uint64_t tests = 0;
     // Tests by score, for the scores from lowest_score to highest_score;
@@ -49,7 +70,16 @@ struct class_results {
     // Records with a score outside those that hold the bytes 0D 0A: a
     // record of the old program's text stream, read without the import.
     std::uint64_t translated = 0;
-    std::vector<student_results> students; // by number
+    // A row for each student number, by number, kept where it was made.
+    std::vector<student_results*> students;
+    std::vector<kept_rows> kept;
+
+    class_results() = default;
+    class_results(class_results&&) = default;
+    class_results& operator=(class_results&&) = default;
+    // A copy's rows would be those of the original.
+    class_results(const class_results&) = delete;
+    class_results& operator=(const class_results&) = delete;
 };
 
 // Adds the results of a later file to `all`; the students of both are

@@ -28,8 +28,8 @@ std::vector<std::int32_t> numbers_in(const std::string& path)
     EXPECT_FALSE(outcome.failed) << path << ": " << outcome.failed.why();
     EXPECT_EQ(outcome.file, path);
     std::vector<std::int32_t> numbers;
-    for (const student_results& student : results.students)
-        numbers.push_back(student.number);
+    for (const student_results* student : results.students)
+        numbers.push_back(student->number);
     return numbers;
 }
 
