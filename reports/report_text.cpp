@@ -186,9 +186,10 @@ std::vector<std::string> row_of(const student_row& each)
     cells.emplace_back(s.latest < pass_mark ? "*" : "");
     if (each.file)
         cells.push_back(text_word(*each.file));
-    cells.insert(cells.end(), {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
-                               std::to_string(s.latest), one_decimal(s.total, static_cast<std::int64_t>(s.tests)),
-                               latest_rank(s), text_word(s.text1), text_word(s.text2)});
+    std::string figures[] = {std::to_string(s.number), std::to_string(s.tests), std::to_string(s.best),
+                             std::to_string(s.latest), one_decimal(s.total, static_cast<std::int64_t>(s.tests)),
+                             latest_rank(s), text_word(s.text1), text_word(s.text2)};
+    std::ranges::move(figures, std::back_inserter(cells));
     return cells;
 }
 
