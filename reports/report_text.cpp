@@ -243,10 +243,10 @@ void write_students(console_text& out, const report_data& report)
     write_rows_in_order(
         students.size(),
         [&](std::size_t from, std::size_t to, std::string& text) {
-            std::string utf8;
+            // Made in `text`, whose room is kept from block to block.
             for (std::size_t i = from; i < to; ++i)
-                table.put_row(row_of(students[i]), utf8);
-            text = out.encoded(std::move(utf8));
+                table.put_row(row_of(students[i]), text);
+            text = out.encoded(std::move(text));
         },
         [&out](const std::string& text) { out.put_encoded(text); });
     if (std::ranges::any_of(students, [](const student_row& each) { return each.student->latest < pass_mark; })) {
