@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t block_rows = 4096;
+    static constexpr std::size_t block_rows = 512;
     std::vector<std::unique_ptr<student_results[]>> blocks_;
     std::size_t used_ = block_rows; // of the last block
 };
