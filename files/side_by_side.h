@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
+#include <vector>
 
-// Work that may run on several cores: the history's reader and the
-// reports' chunks of the record file share these.
+// Work that may run on several cores: the history's reader, the reports'
+// chunks of the record file and the import share these.
 
 // How many pieces of work are worth running at once here: the cores, at
 // most four, as more read no faster.
@@ -14,3 +16,13 @@ std::size_t cores_for_work();
 // first, which runs on the caller's, and returns when all have ended. The
 // work must not throw.
 void side_by_side(std::size_t count, const std::function<void(std::size_t)>& work);
+
+// Blocks of bytes made on one thread and used on another in their order,
+// so that making the next overlaps using the last (reading a file while
+// writing another): fill(block) fills a block on a thread of its own, an
+// empty block being the last; use(block) takes each on the caller's
+// thread, and returns false to stop. At most `blocks` are filled and not
+// yet used. Returns when both have ended. Neither may throw.
+using block_filler = std::function<void(std::vector<unsigned char>&)>;
+using block_user = std::function<bool(std::span<const unsigned char>)>;
+void fill_while_using(std::size_t blocks, const block_filler& fill, const block_user& use);

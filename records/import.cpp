@@ -19,6 +19,7 @@
 
 #include "files/file_identity.h"
 #include "files/file_io.h"
+#include "files/side_by_side.h"
 #include "records/import_note.h"
 #include "records/old_records.h"
 #include "records/record_file.h"
@@ -98,6 +99,11 @@ std::uint64_t records_already_there(const std::string& record_path, std::uint64_
     return found;
 }
 
+// The old file is read and checked on a thread of its own, a few blocks
+// ahead of the digest or the writes, which take about as long.
+constexpr std::size_t handed_block_size = 8 * import_block_size;
+constexpr std::size_t blocks_ahead = 3;
+
 } // namespace
 
 namespace {
@@ -132,6 +138,14 @@ private:
     {
         result_.failed = failure("can't add records to " + record_path_ + ": " + why);
         return false;
+    }
+
+    bool append(std::span<const unsigned char> records)
+    {
+        if (!appender_.append_locked(records))
+            return false;
+        result_.added += records.size() / record_size;
+        return true;
     }
 
     bool write_failed();
@@ -177,10 +191,13 @@ bool importer::check_records()
     note_.old_path = old_path_;
     old_records checking(old_.get());
     import_digest digest;
-    for (std::span<const unsigned char> records = checking.next(); !records.empty(); records = checking.next()) {
-        digest.add(records.data(), records.size());
-        note_.records += records.size() / record_size;
-    }
+    fill_while_using(
+        blocks_ahead, [&](std::vector<unsigned char>& block) { checking.next(block, handed_block_size); },
+        [&](std::span<const unsigned char> records) {
+            digest.add(records.data(), records.size());
+            note_.records += records.size() / record_size;
+            return true;
+        });
     if (!checking.error().empty())
         return cant_import(checking.error());
     note_.digest = digest.value();
@@ -237,8 +254,6 @@ bool importer::find_where_to_start()
         // Resumed with the old file as it is now: the note says so from here.
         if (result_.present != 0 && !same_records(*cut_short_, note_) && !write_import_note(record_path_, note_))
             return cant_add("can't write " + import_note_path(record_path_) + "; nothing was added");
-    } else {
-        records_ = adding_->next();
     }
     // None there (the file emptied since, or a new import): the records
     // start at the end as it is now.
@@ -254,11 +269,14 @@ bool importer::find_where_to_start()
 bool importer::add_records(const import_told& tell)
 {
     size_at_start_ = appender_.size();
-    for (; !records_.empty(); records_ = adding_->next()) {
-        if (!appender_.append_locked(records_))
-            return write_failed();
-        result_.added += records_.size() / record_size;
-    }
+    // Those that a run cut short left to add first, then the rest.
+    bool written = records_.empty() || append(records_);
+    if (written)
+        fill_while_using(
+            blocks_ahead, [&](std::vector<unsigned char>& block) { adding_->next(block, handed_block_size); },
+            [&](std::span<const unsigned char> records) { return written = append(records); });
+    if (!written)
+        return write_failed();
     if (!adding_->error().empty())
         return cant_import(adding_->error() + " (it changed while it was imported)");
     // Told, then the note goes, and only then the lock: killed before the

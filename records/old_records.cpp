@@ -1,5 +1,6 @@
 #include "records/old_records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -28,31 +29,35 @@ std::optional<std::string> check_record(const unsigned char* bytes)
 
 } // namespace
 
-std::span<const unsigned char> old_records::next()
+void old_records::next(std::vector<unsigned char>& records, std::size_t at_least)
 {
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(given_));
-    given_ = 0;
-    while (error_.empty() && !ended_ && bytes_.size() < record_size) {
+    records.reserve(at_least + import_block_size + record_size);
+    records.assign(piece_.begin(), piece_.end());
+    while (error_.empty() && !ended_ && records.size() < std::max(at_least, record_size)) {
         const ssize_t got = read_fully(fd_, block_.get(), import_block_size);
         if (got < 0) {
             const int why = errno;
-            return fail(std::string("reading failed: ") + std::strerror(why));
+            return fail(records, std::string("reading failed: ") + std::strerror(why));
         }
         ended_ = got == 0;
         if (ended_)
-            undoer_.finish(bytes_);
+            undoer_.finish(records);
         else
-            undoer_.feed({block_.get(), static_cast<std::size_t>(got)}, bytes_);
+            undoer_.feed({block_.get(), static_cast<std::size_t>(got)}, records);
     }
-    const std::size_t whole = bytes_.size() - bytes_.size() % record_size;
-    for (std::size_t at = 0; error_.empty() && at < whole; at += record_size, ++checked_)
-        if (std::optional<std::string> why = check_record(bytes_.data() + at))
-            return fail("record " + std::to_string(checked_ + 1) + " " + *why);
-    if (ended_ && whole == 0 && !bytes_.empty())
-        return fail("record " + std::to_string(checked_ + 1) + " is cut short (" + std::to_string(bytes_.size())
-                    + " of " + std::to_string(record_size) + " bytes)");
-    given_ = whole;
-    return {bytes_.data(), whole};
+    if (!error_.empty()) {
+        records.clear();
+        return;
+    }
+    const std::size_t whole = records.size() - records.size() % record_size;
+    for (std::size_t at = 0; at < whole; at += record_size, ++checked_)
+        if (std::optional<std::string> why = check_record(records.data() + at))
+            return fail(records, "record " + std::to_string(checked_ + 1) + " " + *why);
+    piece_.assign(records.begin() + static_cast<std::ptrdiff_t>(whole), records.end());
+    records.resize(whole);
+    if (ended_ && whole == 0 && !piece_.empty())
+        return fail(records, "record " + std::to_string(checked_ + 1) + " is cut short ("
+                                 + std::to_string(piece_.size()) + " of " + std::to_string(record_size) + " bytes)");
 }
 
 // A run of bytes without a 0D at a time: the block is copied in spans, and

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/import.h"
+#include "records/student.h"
 
 class old_records {
 public:
@@ -22,23 +23,31 @@ public:
 
     // The next records, all checked; empty at the end of the file and on
     // a failure, which error() then tells.
-    std::span<const unsigned char> next();
+    std::span<const unsigned char> next()
+    {
+        next(given_, record_size);
+        return given_;
+    }
+
+    // The same into `records`, reading on until they are at least
+    // `at_least` bytes or the file ends.
+    void next(std::vector<unsigned char>& records, std::size_t at_least);
 
     // Why the old file is not one to import, as a phrase; empty when
     // nothing failed.
     const std::string& error() const { return error_; }
 
 private:
-    std::span<const unsigned char> fail(const std::string& why)
+    void fail(std::vector<unsigned char>& records, const std::string& why)
     {
         error_ = why;
-        return {};
+        records.clear();
     }
 
     int fd_;
     std::unique_ptr<unsigned char[]> block_;
-    std::vector<unsigned char> bytes_; // undone, not yet given
-    std::size_t given_ = 0;
+    std::vector<unsigned char> piece_; // undone, the start of a record not yet whole
+    std::vector<unsigned char> given_;
     std::uint64_t checked_ = 0;
     line_end_undoer undoer_;
     bool ended_ = false;
