@@ -137,7 +137,8 @@ int teachers_output(const options& chosen, std::span<const std::string> named)
 {
     const std::vector<std::string> files = record_files_to_read(named);
     if (chosen.what == command::export_records)
-        return chosen.workbook ? export_workbook(files, chosen.history_file) : export_records(files);
+        return chosen.workbook ? export_workbook(files, std::span(&chosen.history_file, chosen.history_file.empty() ? 0 : 1))
+                               : export_records(files);
     return print_report(chosen.what == command::report_html ? report_format::html : report_format::text, files,
                         report_columns(), chosen.history_files, chosen.roster_file, chosen.fluent_seconds);
 }
@@ -205,7 +206,7 @@ int run_in_class_folder(const options& chosen)
         warn_of_records_kept_aside(all.record_files);
     switch (chosen.what) {
     case command::export_records:
-        return export_records(all.record_files);
+        return chosen.workbook ? export_workbook(all.record_files, all.histories, true) : export_records(all.record_files);
     case command::report_text:
         return print_class_report(report_format::text, all, report_columns(), chosen.fluent_seconds);
     case command::report_html:

@@ -4,7 +4,7 @@
 
 #ifndef SUMDRILL_WORKBOOK
 
-int export_workbook(std::span<const std::string>, const std::string&)
+int export_workbook(std::span<const std::string>, std::span<const std::string>, bool)
 {
     std::fputs("sumdrill: --export=xlsx: this build has no workbook library (libxlsxwriter); use --export for CSV\n",
                stderr);
@@ -14,11 +14,13 @@ int export_workbook(std::span<const std::string>, const std::string&)
 #else
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -118,16 +120,27 @@ std::optional<lxw_datetime> datetime_of(const std::string& field)
     return lxw_datetime{*year, *month, *day, *hour, *minute, static_cast<double>(*second)};
 }
 
-void put_history_row(lxw_worksheet* sheet, lxw_row_t row, const std::vector<std::string>& header,
-                     const std::vector<std::string>& fields, lxw_format* date)
+// The sheet of the history's rows, in the columns of the first header:
+// a later file's rows go into them by name.
+struct history_sheet {
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* date = nullptr;
+    std::vector<std::string> header;
+    lxw_row_t row = 0;
+    std::unordered_set<std::string> earlier_ids; // the tests of the files before
+};
+
+void put_history_row(history_sheet& out, const std::vector<std::string>& fields, std::span<const std::size_t> columns)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto column = static_cast<lxw_col_t>(i);
-        const std::string& name = header[i];
-        if (name == "finished") {
+        if (columns[i] == std::string::npos)
+            continue;
+        const auto column = static_cast<lxw_col_t>(columns[i]);
+        const std::string& name = out.header[columns[i]];
+        if (name == "finished" && out.row != 0) {
             if (const auto when = datetime_of(fields[i])) {
                 lxw_datetime value = *when;
-                worksheet_write_datetime(sheet, row, column, &value, date);
+                worksheet_write_datetime(out.sheet, out.row, column, &value, out.date);
                 continue;
             }
         }
@@ -135,26 +148,35 @@ void put_history_row(lxw_worksheet* sheet, lxw_row_t row, const std::vector<std:
                            || name == "test" || name.starts_with("try");
         if (!words)
             if (const auto value = number_of(fields[i])) {
-                worksheet_write_number(sheet, row, column, *value, nullptr);
+                worksheet_write_number(out.sheet, out.row, column, *value, nullptr);
                 continue;
             }
-        worksheet_write_string(sheet, row, column, word_as_utf8(unguarded(fields[i])).c_str(), nullptr);
+        worksheet_write_string(out.sheet, out.row, column, word_as_utf8(unguarded(fields[i])).c_str(), nullptr);
     }
+    ++out.row;
 }
 
-// The history's rows: each line that has the header's fields.
-int write_history(lxw_workbook* book, const std::string& path)
+// Where each field of a file with `header` goes in the sheet; npos for
+// a column the sheet has not.
+std::vector<std::size_t> columns_of(const history_sheet& out, const std::vector<std::string>& header)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), std::strerror(errno));
-        return 1;
+    std::vector<std::size_t> columns;
+    for (const std::string& name : header) {
+        const auto found = std::ranges::find(out.header, name);
+        columns.push_back(found == out.header.end() ? std::string::npos
+                                                    : static_cast<std::size_t>(found - out.header.begin()));
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "history");
-    lxw_format* date = workbook_add_format(book);
-    format_set_num_format(date, "yyyy-mm-dd hh:mm:ss");
+    return columns;
+}
+
+// One history's rows: each line that has its header's fields, but for
+// those of a test that an earlier file had, a copy of the same test.
+void put_history_file(history_sheet& out, std::FILE* in)
+{
     std::vector<std::string> header;
-    lxw_row_t row = 0;
+    std::vector<std::size_t> columns;
+    std::size_t test = std::string::npos;
+    std::unordered_set<std::string> ids;
     std::string line;
     for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
         if (c != '\n') {
@@ -165,14 +187,45 @@ int write_history(lxw_workbook* book, const std::string& path)
             line.pop_back();
         const std::vector<std::string> fields = csv_fields(line).value_or(std::vector<std::string>{});
         line.clear();
-        if (header.empty())
+        if (header.empty()) {
             header = fields;
+            if (out.header.empty()) {
+                out.header = header;
+                put_history_row(out, header, columns_of(out, header));
+            }
+            columns = columns_of(out, header);
+            test = static_cast<std::size_t>(std::ranges::find(header, "test") - header.begin());
+            continue;
+        }
         if (fields.size() != header.size())
             continue;
-        put_history_row(sheet, row, header, fields, row == 0 ? nullptr : date);
-        ++row;
+        if (test < fields.size() && !fields[test].empty()) {
+            if (out.earlier_ids.contains(fields[test]))
+                continue;
+            ids.insert(fields[test]);
+        }
+        put_history_row(out, fields, columns);
     }
-    std::fclose(in);
+    out.earlier_ids.merge(ids);
+}
+
+// The histories' rows, in the order of the files. In a class folder a
+// computer may not have written its history yet: a missing one is none.
+int write_history(lxw_workbook* book, std::span<const std::string> paths, bool missing_is_none)
+{
+    history_sheet out{workbook_add_worksheet(book, "history"), workbook_add_format(book), {}, 0, {}};
+    format_set_num_format(out.date, "yyyy-mm-dd hh:mm:ss");
+    for (const std::string& path : paths) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (in == nullptr && missing_is_none && errno == ENOENT)
+            continue;
+        if (in == nullptr) {
+            std::fprintf(stderr, "sumdrill: %s: %s\n", visible(path).c_str(), std::strerror(errno));
+            return 1;
+        }
+        put_history_file(out, in);
+        std::fclose(in);
+    }
     return 0;
 }
 
@@ -192,7 +245,7 @@ bool copy_to_output(const std::string& path)
 
 } // namespace
 
-int export_workbook(std::span<const std::string> files, const std::string& history)
+int export_workbook(std::span<const std::string> files, std::span<const std::string> histories, bool class_folder)
 {
     const char* folder = std::getenv("TMPDIR");
     std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/sumdrill-XXXXXX";
@@ -206,8 +259,8 @@ int export_workbook(std::span<const std::string> files, const std::string& histo
     options.constant_memory = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
     int status = write_records(book, files);
-    if (status == 0 && !history.empty())
-        status = write_history(book, history);
+    if (status == 0 && !histories.empty())
+        status = write_history(book, histories, class_folder);
     const lxw_error closed = workbook_close(book);
     if (status == 0 && closed != LXW_NO_ERROR) {
         std::fprintf(stderr, "sumdrill: the workbook: %s\n", lxw_strerror(closed));

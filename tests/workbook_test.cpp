@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "records/class_folder.h"
 #include "support/command.h"
 #include "support/csv.h"
 #include "support/driver.h"
@@ -128,6 +130,47 @@ TEST_F(workbook, a_reader_finds_the_cells_types)
     EXPECT_EQ(later[column["first_word"]], "text:=SUM(A1)");
     EXPECT_EQ(later[column["second_word"]], "text:a<b,c");
     EXPECT_EQ(later[column["seconds"]], "number:2");
+}
+
+// Of a class folder: every computer's records, and every computer's
+// history, a test that one computer's history holds again (a copy) once
+// and a history of 1.2.0, without the tests' ids, in the columns by name.
+TEST_F(workbook, of_a_class_folder_holds_a_copied_test_once)
+{
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no openpyxl for /usr/bin/python3 (Debian package python3-openpyxl)";
+    std::filesystem::create_directory(folder.path() / "room");
+    folder.write("room/pc-a-01.dat", file_of({{"Li", 7, 85, "Wei"}}));
+    folder.write("room/pc-b-02.dat", file_of({{"Zhao", 3, 40, "Lei"}}));
+    const std::string old_header =
+        "finished,number,first_word,second_word,kind,question,first,operation,second,answer,try1,try2,try3,points,seconds";
+    const std::string header = old_header + ",test\r\n";
+    const std::string li = "2026-12-01T09:00:00+08:00,7,Li,Wei,test,1,3,+,4,7,7,,,10,2.0,0000000000000000000000000000000a\r\n";
+    const std::string zhao = "2026-12-01T09:05:00+08:00,3,Zhao,Lei,test,1,9,-,5,4,3,4,,7,6.5,0000000000000000000000000000000b\r\n";
+    folder.write("room/pc-a-01.csv", header + li);
+    folder.write("room/pc-b-02.csv", header + li + zhao);
+    folder.write("room/pc-c-03.csv", old_header + "\r\n2026-12-02T10:00:00+08:00,9,Wang,Fang,test,1,2,+,2,4,4,,,10,1.5\r\n");
+    folder.write("room.xlsx", output_of({"--class=room", "--export=xlsx"}, {{test_computer_variable, "pc-d"}}));
+
+    auto sheets = sheets_of(run_tool("/usr/bin/python3 " SUMDRILL_WORKBOOK_FILES "/cells.py room.xlsx", "cells.txt"));
+    using rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(sheets["records"], (rows{{"text:first_word", "text:number", "text:second_word", "text:score", "text:file"},
+                                       {"text:Li", "number:7", "text:Wei", "number:85", "text:room/pc-a-01.dat"},
+                                       {"text:Zhao", "number:3", "text:Lei", "number:40", "text:room/pc-b-02.dat"}}));
+    const rows& history = sheets["history"];
+    ASSERT_EQ(history.size(), 4u);
+    EXPECT_EQ(history[0].back(), "text:test");
+    const std::vector<std::string> wanted[] = {
+        {"datetime:2026-12-01 09:00:00", "number:7", "text:Li", "text:Wei", "text:test", "number:1", "number:3", "text:+",
+         "number:4", "number:7", "text:7", "empty:", "empty:", "number:10", "number:2",
+         "text:0000000000000000000000000000000a"},
+        {"datetime:2026-12-01 09:05:00", "number:3", "text:Zhao", "text:Lei", "text:test", "number:1", "number:9", "text:-",
+         "number:5", "number:4", "text:3", "text:4", "empty:", "number:7", "number:6.5",
+         "text:0000000000000000000000000000000b"},
+        {"datetime:2026-12-02 10:00:00", "number:9", "text:Wang", "text:Fang", "text:test", "number:1", "number:2", "text:+",
+         "number:2", "number:4", "text:4", "empty:", "empty:", "number:10", "number:1.5", "empty:"}};
+    for (std::size_t i = 0; i < std::size(wanted); ++i)
+        EXPECT_EQ(history[i + 1], wanted[i]) << "row " << i + 1;
 }
 
 // Where the build has no workbook library, as on Windows, the export says
