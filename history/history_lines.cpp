@@ -1,6 +1,7 @@
 #include "history/history_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -85,7 +86,10 @@ public:
     {
     }
 
-    bool row(history_row& row);
+    // The row of the line, into `row`; false when the line is no row.
+    // The fields are read into `f`, kept by the caller for every line. An
+    // id that the row before had is known to be one.
+    bool row(history_row& row, std::span<std::string_view, 16> f, std::string_view known_id);
 
 private:
     // The next field, and the comma after it; false at the line's end.
@@ -157,14 +161,14 @@ bool line_reader::quoted(std::string_view& value)
     return true;
 }
 
-bool line_reader::row(history_row& row)
+bool line_reader::row(history_row& row, std::span<std::string_view, 16> f, std::string_view known_id)
 {
-    std::string_view f[16];
     std::size_t count = 0;
     while (count < 16 && !ended_ && field(f[count]))
         ++count;
     std::int64_t n[6] = {}; // number, question, first, second, answer, points
-    const bool read = ended_ && (count == 15 || (count == 16 && test_id(f[15]))) && whole(f[1], n[0])
+    const bool id = count == 16 && ((!known_id.empty() && f[15] == known_id) || test_id(f[15]));
+    const bool read = ended_ && (count == 15 || id) && whole(f[1], n[0])
                       && whole(f[5], n[1]) && whole(f[6], n[2]) && whole(f[8], n[3]) && whole(f[9], n[4])
                       && whole(f[13], n[5]) && tenths(f[14], row.tenths);
     const bool test = f[4] == "test";
@@ -210,27 +214,59 @@ bool another_pupils(const char* at, const char* line_end, std::int32_t only)
     return error == std::errc() && stop == end && number != only;
 }
 
+bool same_test(const history_row& before, const history_row& row)
+{
+    return row.test == before.test && row.number == before.number && row.practice == before.practice
+           && row.finished == before.finished && row.first_word == before.first_word
+           && row.second_word == before.second_word && (!row.test.empty() || row.question > before.question);
+}
+
 } // namespace
+
+std::span<const history_row> block_rows::run(std::size_t i) const
+{
+    const std::size_t end = i + 1 < run_starts_.size() ? run_starts_[i + 1] : rows_.size();
+    return std::span<const history_row>(rows_).subspan(run_starts_[i], end - run_starts_[i]);
+}
+
+// The newest row starts a run unless it goes with the one before it.
+void block_rows::start_run_or_join()
+{
+    const std::size_t newest = rows_.size() - 1;
+    if (run_starts_.empty() || !same_test(rows_[newest - 1], rows_[newest]))
+        run_starts_.push_back(newest);
+}
 
 void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)
 {
     rows_.clear();
+    run_starts_.clear();
     kept_.clear();
     left_out_ = 0;
     const char* at = lines.data();
     const char* const end = lines.data() + lines.size();
+    // As many rows as lines at most; reserved, so that the rows take no
+    // more room than they need.
+    std::size_t line_count = 0;
+    for (const char* line = at; line != end; ++line_count)
+        line = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
+    rows_.reserve(line_count);
+    std::array<std::string_view, 16> fields;
     while (at != end) {
         const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         if (only && another_pupils(at, line_end, *only)) {
             at = line_end + 1;
             continue;
         }
+        const std::string_view known_id = rows_.empty() ? std::string_view() : rows_.back().test;
         line_reader line(at, line_end, end, kept_);
-        if (!line.row(rows_.emplace_back())) {
+        if (!line.row(rows_.emplace_back(), fields, known_id)) {
             rows_.pop_back();
             ++left_out_;
         } else if (only && rows_.back().number != *only) {
             rows_.pop_back();
+        } else {
+            start_run_or_join();
         }
         at = line_end + 1;
     }

@@ -125,11 +125,30 @@ bool block_source::next(char* block, std::string_view& lines)
     return true;
 }
 
+// A round's blocks, their whole lines and their rows.
+struct round_of_blocks {
+    explicit round_of_blocks(std::size_t count) : rows(count), lines(count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<block_rows> rows;
+    std::vector<std::string_view> lines;
+    std::size_t filled = 0;
+};
+
 } // namespace
 
-// The file is read a block at a time, in rounds of as many blocks as there
-// are cores for the work; the lines of each round's blocks are read side
-// by side, and their rows made into tests in the file's order.
+// The file is read a block at a time, in rounds of blocks. The lines of
+// each round's blocks are read side by side, and meanwhile the rows of the
+// round before are made into tests in the file's order and handed on, on
+// the caller's thread: of the cores for the work, that takes one, and the
+// blocks of a round the others. There are two rounds at a time, the one
+// read and the one handed on; each round holds its blocks and their rows,
+// about twice their bytes, so a round of few blocks keeps the reading
+// small.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
                              std::int64_t today, std::optional<std::int32_t> only)
 {
@@ -139,24 +158,30 @@ history_reading read_history(const std::string& path, const std::function<void(c
         reading.missing = errno == ENOENT;
         return reading;
     }
-    const std::size_t round = cores_for_work();
-    std::vector<std::unique_ptr<char[]>> blocks;
-    for (std::size_t i = 0; i < round; ++i)
-        blocks.push_back(std::make_unique_for_overwrite<char[]>(block_size));
-    std::vector<block_rows> rows(round);
-    std::vector<std::string_view> lines(round);
+    const std::size_t count = std::max<std::size_t>(cores_for_work() - 1, 1);
+    round_of_blocks rounds[2] = {round_of_blocks(count), round_of_blocks(count)};
     block_source source(fd, reading);
     test_grouper tests(today, each, reading);
-    while (!source.ended()) {
-        std::size_t filled = 0;
-        while (filled < round && !source.ended() && source.next(blocks[filled].get(), lines[filled]))
-            ++filled;
-        side_by_side(filled, [&](std::size_t i) { rows[i].read(lines[i], only); });
-        for (std::size_t i = 0; i < filled; ++i) {
-            for (const history_row& row : rows[i].rows())
-                tests.add(row);
-            reading.left_out += rows[i].left_out();
+    const auto hand_on = [&](const round_of_blocks& round) {
+        for (std::size_t i = 0; i < round.filled; ++i) {
+            for (std::size_t run = 0; run < round.rows[i].run_count(); ++run)
+                tests.add(round.rows[i].run(run));
+            reading.left_out += round.rows[i].left_out();
         }
+    };
+    for (std::size_t now = 0;; now = 1 - now) {
+        round_of_blocks& read = rounds[now];
+        read.filled = 0;
+        while (read.filled < count && !source.ended() && source.next(read.blocks[read.filled].get(), read.lines[read.filled]))
+            ++read.filled;
+        side_by_side(read.filled + 1, [&](std::size_t i) {
+            if (i == 0)
+                hand_on(rounds[1 - now]);
+            else
+                read.rows[i - 1].read(read.lines[i - 1], only);
+        });
+        if (read.filled == 0)
+            break;
     }
     ::close(fd);
     if (source.failed())

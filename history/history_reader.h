@@ -14,21 +14,22 @@
 // Reading the history file back, a whole test or practice at a time, in
 // one pass.
 
-// What a row says, but for its tries.
+// What a row says, but for its tries. The reader keeps a round's rows
+// of every block, so their fields are in an order that leaves no gaps.
 struct history_row {
     std::string_view finished;
-    std::int32_t number = 0;
     std::string_view first_word; // as written: UTF-8, guarded (csv_word.h)
     std::string_view second_word;
-    bool practice = false;
+    std::string_view test;   // the id; empty in a row that version 1.2.0 wrote
+    std::int64_t tenths = 0; // the seconds, in tenths
+    std::int32_t number = 0;
     int question = 0;
     int first = 0;
-    char operation = '+';
     int second = 0;
     int answer = 0;
     int points = 0;
-    std::int64_t tenths = 0; // the seconds, in tenths
-    std::string_view test;   // the id; empty in a row that version 1.2.0 wrote
+    char operation = '+';
+    bool practice = false;
 };
 
 // One whole test or practice: its rows share the id, the time, the pupil,

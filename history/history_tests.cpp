@@ -54,6 +54,17 @@ void test_grouper::add(const history_row& row)
         add_by_id(row);
 }
 
+// The rest of the run owns its test as its first row does, and joins the
+// test that row went to.
+void test_grouper::add(std::span<const history_row> run)
+{
+    if (run.empty())
+        return;
+    add(run.front());
+    group& tests = run.front().test.empty() ? run_ : *last_;
+    tests.rows.insert(tests.rows.end(), run.begin() + 1, run.end());
+}
+
 void test_grouper::add_to_run(const history_row& row)
 {
     if (run_open_ && (row.question <= run_.rows.back().question || !owns(run_, row))) {

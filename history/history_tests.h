@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,8 @@ public:
     }
 
     void add(const history_row& row);
+    // Rows that go to one test, as block_rows gives them in a run.
+    void add(std::span<const history_row> run);
     void finish();
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +39,9 @@ struct pupil_mastery {
     std::string first_word; // the latest row's, as written (csv_word.h)
     std::string second_word;
     std::vector<fact_memory> facts; // fact_count of them, by fact_index
-    std::array<kind_tally, kind_count> kinds{};
+    // kind_count of them, by fact_kind; kept apart, as the facts are, so
+    // that the pupils' list stays small as it grows.
+    std::vector<kind_tally> kinds = std::vector<kind_tally>(kind_count);
     std::uint64_t practices = 0;
     std::uint64_t practice_questions = 0;
     // Tests' answers on a fact the pupil had practised before.
@@ -52,6 +55,16 @@ struct question_answer {
     std::int64_t tenths = 0;
     bool practice = false;
 };
+
+// A row as the model takes it: its fact, whether it is the first question
+// of a practice, and its answer.
+struct row_answer {
+    int fact = -1; // fact_index; -1 for a question the test never asks
+    bool starts_practice = false;
+    question_answer answer;
+};
+
+row_answer answer_of_row(const history_row& row);
 
 // How many of a pupil's facts are in each state.
 std::array<int, state_count> count_states(const pupil_mastery& pupil);
@@ -67,17 +80,24 @@ public:
     // as add takes them, the pupil found once.
     void add_test(const history_test& test);
 
+    // The same of a test kept as its pupil, words, local day and rows.
+    void add_test(std::int32_t number, std::string_view first_word, std::string_view second_word, std::int64_t day,
+                  std::span<const row_answer> rows);
+
     // One more answer of a pupil already in the model, on local day `day`.
     void add_answer(pupil_mastery& pupil, int fact, const question_answer& answer, std::int64_t day);
 
     // The pupils, by number.
     std::vector<pupil_mastery>& pupils();
     pupil_mastery* find(std::int32_t number);
+    // Takes in the pupils of `other`, none of whom this model has.
+    void take_pupils(mastery_model&& other);
     int fluent_seconds() const { return fluent_seconds_; }
     std::optional<std::int32_t> only() const { return only_; }
 
 private:
     pupil_mastery& pupil_of(std::int32_t number);
+    void add_row(pupil_mastery& pupil, const row_answer& row, std::int64_t day);
 
     int fluent_seconds_;
     std::optional<std::int32_t> only_;

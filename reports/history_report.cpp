@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <string_view>
 #include <unordered_map>
 
+#include "reports/class_model.h"
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
 #include "history/history_folder.h"
@@ -19,16 +21,6 @@
 
 namespace {
 
-constexpr int operand_bound = 100; // operands lie within -99..99 in a row
-constexpr std::size_t operand_values = std::size_t{2} * operand_bound;
-constexpr std::size_t fact_slots = operand_values * 2 * operand_values;
-
-std::size_t slot_of(int first, char operation, int second)
-{
-    return (static_cast<std::size_t>(first + operand_bound) * 2 + (operation == '-' ? 1 : 0)) * operand_values
-           + static_cast<std::size_t>(second + operand_bound);
-}
-
 struct sum_of {
     std::uint64_t asked = 0;
     std::uint64_t missed = 0;
@@ -37,7 +29,7 @@ struct sum_of {
 
 class gatherer {
 public:
-    explicit gatherer(history_results& results) : results_(results), facts_(new sum_of[fact_slots]()) {}
+    explicit gatherer(history_results& results) : results_(results) {}
 
     void add(const history_test& test)
     {
@@ -52,7 +44,9 @@ public:
         ++week.tests;
         week.total += test.score;
         for (const history_row& row : test.rows) {
-            sum_of& fact = facts_[slot_of(row.first, row.operation, row.second)];
+            const int index = fact_index(row.first, row.operation, row.second);
+            sum_of& fact = index >= 0 ? facts_[static_cast<std::size_t>(index)]
+                                      : other_facts_[{row.first, row.operation, row.second}];
             ++fact.asked;
             fact.missed += row.points != 10 ? 1 : 0;
             fact.tenths += row.tenths;
@@ -102,14 +96,19 @@ private:
     void pick_most_missed()
     {
         std::vector<fact_tally> missed;
-        for (int first = -operand_bound + 1; first < operand_bound; ++first)
-            for (char operation : {'+', '-'})
-                for (int second = -operand_bound + 1; second < operand_bound; ++second) {
-                    const sum_of& fact = facts_[slot_of(first, operation, second)];
-                    if (fact.missed != 0)
-                        missed.push_back({first, operation, second, fact.asked, fact.missed, fact.tenths});
-                }
-        // Most often missed first; of two missed as often, the one missed
+        const auto take = [&missed](int first, char operation, int second, const sum_of& fact) {
+            if (fact.missed != 0)
+                missed.push_back({first, operation, second, fact.asked, fact.missed, fact.tenths});
+        };
+        for (int index = 0; index < fact_count; ++index) {
+            const fact question = fact_at(index);
+            take(question.first, question.operation, question.second, facts_[static_cast<std::size_t>(index)]);
+        }
+        for (const auto& [question, fact] : other_facts_)
+            take(std::get<0>(question), std::get<1>(question), std::get<2>(question), fact);
+        // By first operand, operation and second, as ties keep that order;
+        std::ranges::sort(missed, {}, [](const fact_tally& fact) { return std::tuple(fact.first, fact.operation, fact.second); });
+        // then most often missed first; of two missed as often, the one missed
         // the more often for the times it was asked.
         std::ranges::stable_sort(missed, [](const fact_tally& a, const fact_tally& b) {
             if (a.missed != b.missed)
@@ -121,7 +120,10 @@ private:
     }
 
     history_results& results_;
-    std::unique_ptr<sum_of[]> facts_;
+    // The facts the test asks, by fact_index, and in a map any other
+    // question, which few histories have.
+    std::vector<sum_of> facts_ = std::vector<sum_of>(fact_count);
+    std::map<std::tuple<int, char, int>, sum_of> other_facts_;
     std::unordered_map<std::int32_t, std::size_t> pupil_at_;
     std::map<std::int64_t, week_tally> weeks_;
 };
@@ -136,7 +138,7 @@ template <class Read>
 history_reading gather_with(Read read, history_results& results, int fluent_seconds)
 {
     gatherer gathering(results);
-    mastery_model model(fluent_seconds);
+    class_model model(fluent_seconds);
     history_reading reading = read([&](const history_test& test) {
         gathering.add(test);
         model.add_test(test);
@@ -145,7 +147,7 @@ history_reading gather_with(Read read, history_results& results, int fluent_seco
                 count_answer(results.mastery, fact);
     });
     gathering.finish();
-    summarise(model, results.mastery);
+    summarise(model.finish(), results.mastery);
     return reading;
 }
 

@@ -58,14 +58,19 @@ std::string far_apart(int between)
     return history + rows.substr(half);
 }
 
-// A test whose third row is written twice, as a copy and paste leaves it.
-std::string doubled_row()
+// The test's rows with the third written twice, as a copy and paste
+// leaves it.
+std::string third_row_twice(const std::string& rows)
 {
-    const std::string rows = test_rows(day1, 4711, test_id(1), 50);
     const std::size_t third = rows.find("test,3,");
     const std::size_t start = rows.rfind('\n', third) + 1;
     const std::size_t end = rows.find('\n', third) + 1;
     return rows.substr(0, end) + rows.substr(start, end - start) + rows.substr(end);
+}
+
+std::string doubled_row()
+{
+    return third_row_twice(test_rows(day1, 4711, test_id(1), 50));
 }
 
 // Ten rows, the third twice and the fourth not at all.
@@ -108,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         history_case{"a_history_of_1_2_0_and_rows_of_now",
                      history_header_1_2_0 + without_ids(test_rows(day1, 4711, test_id(1), 80)) + test_rows(day2, 4711, test_id(2), 90), "",
                      {"4711 2 80 90 2026-12-01 2026-12-02"}, {}, {}},
+        // By 1.2.0's rule a question no higher than the one before starts
+        // another test: a row written twice ends one at the third
+        // question and starts one there, of the same second.
+        history_case{"a_1_2_0_row_written_twice",
+                     history_header_1_2_0 + without_ids(third_row_twice(test_rows(day1, 4711, test_id(1), 100))), "",
+                     {"4711 2 30 80 2026-12-01 2026-12-01"}, {}, {}},
         history_case{"rows_of_two_tests_between_each_other", history_header + interleaved(), "",
                      {"4711 1 100 100 2026-12-01 2026-12-01", "4712 1 70 70 2026-12-01 2026-12-01"}, {}, {}},
         history_case{"a_row_written_twice", history_header + doubled_row() + test_rows(day2, 4711, test_id(2), 90),
