@@ -214,33 +214,49 @@ bool another_pupils(const char* at, const char* line_end, std::int32_t only)
     return error == std::errc() && stop == end && number != only;
 }
 
-bool same_test(const history_row& before, const history_row& row)
+// Whether `row` goes to the test of the run that `first` starts, whose last
+// row has the question `last_question`.
+bool same_test(const history_row& first, int last_question, const history_row& row)
 {
-    return row.test == before.test && row.number == before.number && row.practice == before.practice
-           && row.finished == before.finished && row.first_word == before.first_word
-           && row.second_word == before.second_word && (!row.test.empty() || row.question > before.question);
+    return row.test == first.test && row.number == first.number && row.practice == first.practice
+           && row.finished == first.finished && row.first_word == first.first_word
+           && row.second_word == first.second_word && (!row.test.empty() || row.question > last_question);
 }
 
 } // namespace
 
-std::span<const history_row> block_rows::run(std::size_t i) const
+std::size_t block_rows::run_size(std::size_t run) const
 {
-    const std::size_t end = i + 1 < run_starts_.size() ? run_starts_[i + 1] : rows_.size();
-    return std::span<const history_row>(rows_).subspan(run_starts_[i], end - run_starts_[i]);
+    const std::size_t end = run + 1 < runs_.size() ? runs_[run + 1].start : own_.size();
+    return end - runs_[run].start;
 }
 
-// The newest row starts a run unless it goes with the one before it.
-void block_rows::start_run_or_join()
+history_row block_rows::row(std::size_t run, std::size_t i) const
 {
-    const std::size_t newest = rows_.size() - 1;
-    if (run_starts_.empty() || !same_test(rows_[newest - 1], rows_[newest]))
-        run_starts_.push_back(newest);
+    history_row row = runs_[run].first;
+    const own_fields& own = own_[runs_[run].start + i];
+    row.tenths = own.tenths;
+    row.question = own.question;
+    row.first = own.first;
+    row.second = own.second;
+    row.answer = own.answer;
+    row.points = own.points;
+    row.operation = own.operation;
+    return row;
+}
+
+// The row joins the last run, or starts one.
+void block_rows::keep(const history_row& row)
+{
+    if (runs_.empty() || !same_test(runs_.back().first, own_.back().question, row))
+        runs_.push_back({row, own_.size()});
+    own_.push_back({row.tenths, row.question, row.first, row.second, row.answer, row.points, row.operation});
 }
 
 void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)
 {
-    rows_.clear();
-    run_starts_.clear();
+    runs_.clear();
+    own_.clear();
     kept_.clear();
     left_out_ = 0;
     const char* at = lines.data();
@@ -250,24 +266,21 @@ void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)
     std::size_t line_count = 0;
     for (const char* line = at; line != end; ++line_count)
         line = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
-    rows_.reserve(line_count);
+    own_.reserve(line_count);
     std::array<std::string_view, 16> fields;
+    history_row row;
     while (at != end) {
         const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         if (only && another_pupils(at, line_end, *only)) {
             at = line_end + 1;
             continue;
         }
-        const std::string_view known_id = rows_.empty() ? std::string_view() : rows_.back().test;
+        const std::string_view known_id = runs_.empty() ? std::string_view() : runs_.back().first.test;
         line_reader line(at, line_end, end, kept_);
-        if (!line.row(rows_.emplace_back(), fields, known_id)) {
-            rows_.pop_back();
+        if (!line.row(row, fields, known_id))
             ++left_out_;
-        } else if (only && rows_.back().number != *only) {
-            rows_.pop_back();
-        } else {
-            start_run_or_join();
-        }
+        else if (!only || row.number == *only)
+            keep(row);
         at = line_end + 1;
     }
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,24 +13,43 @@
 // views point into the block and into the words kept here. With `only`,
 // the rows of that pupil and no other: a line whose number is plainly
 // another's is passed over unread, and unnoted.
+//
+// The rows are kept in runs that go to one test as test_grouper takes
+// them, each row as the one before it but for its question and its
+// answer: the same id, time, pupil, words and kind, and without an id, a
+// higher question. Most runs are a whole test. A run keeps its first row
+// whole and of the others what is their own, so that a block's rows take
+// less room than its lines.
 class block_rows {
 public:
     void read(std::string_view lines, std::optional<std::int32_t> only = std::nullopt);
 
-    const std::vector<history_row>& rows() const { return rows_; }
-    // The rows in runs that go to one test as test_grouper takes them,
-    // each row as the one before it but for its question and its answer:
-    // the same id, time, pupil, words and kind, and without an id, a
-    // higher question. Most runs are a whole test.
-    std::size_t run_count() const { return run_starts_.size(); }
-    std::span<const history_row> run(std::size_t i) const;
+    std::size_t run_count() const { return runs_.size(); }
+    std::size_t run_size(std::size_t run) const;
+    // The run's row `i`, whole.
+    history_row row(std::size_t run, std::size_t i) const;
     std::uint64_t left_out() const { return left_out_; }
 
 private:
-    void start_run_or_join();
+    // What a row of a run does not share with the others.
+    struct own_fields {
+        std::int64_t tenths = 0;
+        int question = 0;
+        int first = 0;
+        int second = 0;
+        int answer = 0;
+        int points = 0;
+        char operation = '+';
+    };
+    struct run_of_rows {
+        history_row first;
+        std::size_t start = 0; // of its rows' own fields
+    };
 
-    std::vector<history_row> rows_;
-    std::vector<std::size_t> run_starts_;
+    void keep(const history_row& row);
+
+    std::vector<run_of_rows> runs_;
+    std::vector<own_fields> own_; // of every row, the first of each run's too
     std::deque<std::string> kept_;
     std::uint64_t left_out_ = 0;
 };

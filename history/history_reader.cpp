@@ -55,29 +55,31 @@ std::uint64_t settled_size(int fd)
 }
 
 // The file's blocks, each given as its whole lines: the start of a line is
-// carried to the next block, and a line longer than a block is left out.
+// carried to the next block, and a line longer than a block is left out
+// and counted.
 class block_source {
 public:
-    block_source(int fd, history_reading& reading) : fd_(fd), left_(settled_size(fd)), reading_(reading) {}
+    explicit block_source(int fd) : fd_(fd), left_(settled_size(fd)) {}
 
     // The whole lines of the next block, read into `block`; false once
     // the file has ended, or when it can't be read.
     bool next(char* block, std::string_view& lines);
     bool ended() const { return ended_; }
-    bool failed() const { return failed_; }
+    const failure& failed() const { return failed_; }
     bool torn() const { return !carried_.empty() && !skipping_; }
+    std::uint64_t long_lines() const { return long_lines_; }
 
 private:
     const char* past_header(const char* start, const char* end);
 
     int fd_;
     std::uint64_t left_;   // of the settled size
-    history_reading& reading_;
     std::string carried_;  // the start of a line, from the block before
     bool first_line_ = true;
     bool skipping_ = false; // the rest of a line longer than a block
     bool ended_ = false;
-    bool failed_ = false;
+    failure failed_;
+    std::uint64_t long_lines_ = 0;
 };
 
 const char* block_source::past_header(const char* start, const char* end)
@@ -96,8 +98,8 @@ bool block_source::next(char* block, std::string_view& lines)
     const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(block_size - carried_.size(), left_));
     const ssize_t got = read_fully(fd_, reinterpret_cast<unsigned char*>(block) + carried_.size(), room);
     if (got < 0) {
-        reading_.failed = failure(std::strerror(errno));
-        failed_ = ended_ = true;
+        failed_ = failure(std::strerror(errno));
+        ended_ = true;
         return false;
     }
     left_ -= static_cast<std::uint64_t>(got);
@@ -113,7 +115,7 @@ bool block_source::next(char* block, std::string_view& lines)
     start = past_header(start, end);
     const char* last = last_line_end(start, end);
     if (!last && start == block && end == block + block_size) {
-        ++reading_.left_out;
+        ++long_lines_;
         skipping_ = true;
         first_line_ = false;
         lines = {};
@@ -125,30 +127,37 @@ bool block_source::next(char* block, std::string_view& lines)
     return true;
 }
 
-// A round's blocks, their whole lines and their rows.
+// A round's blocks and their whole lines.
 struct round_of_blocks {
-    explicit round_of_blocks(std::size_t count) : rows(count), lines(count)
+    explicit round_of_blocks(std::size_t count) : lines(count)
     {
         for (std::size_t i = 0; i < count; ++i)
             blocks.push_back(std::make_unique_for_overwrite<char[]>(block_size));
     }
 
+    // Reads the round's blocks from the source, as many as it has.
+    void fill(block_source& source)
+    {
+        filled = 0;
+        while (filled < blocks.size() && !source.ended() && source.next(blocks[filled].get(), lines[filled]))
+            ++filled;
+    }
+
     std::vector<std::unique_ptr<char[]>> blocks;
-    std::vector<block_rows> rows;
     std::vector<std::string_view> lines;
     std::size_t filled = 0;
 };
 
 } // namespace
 
-// The file is read a block at a time, in rounds of blocks. The lines of
-// each round's blocks are read side by side, and meanwhile the rows of the
-// round before are made into tests in the file's order and handed on, on
-// the caller's thread: of the cores for the work, that takes one, and the
-// blocks of a round the others. There are two rounds at a time, the one
-// read and the one handed on; each round holds its blocks and their rows,
-// about twice their bytes, so a round of few blocks keeps the reading
-// small.
+// The file is read in rounds of blocks, and each round goes through three
+// steps, each on threads of its own beside the other rounds' steps: its
+// blocks are read from the file; their lines are read into rows side by
+// side, a core a block; and its rows are made into tests in the file's
+// order and handed on, on the caller's thread. So there are three rounds
+// of blocks at a time, and two of rows, which take about the blocks'
+// bytes again; a round of few blocks keeps the reading small. Of the cores
+// for the work, the rows' step takes all but the caller's.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
                              std::int64_t today, std::optional<std::int32_t> only)
 {
@@ -159,33 +168,37 @@ history_reading read_history(const std::string& path, const std::function<void(c
         return reading;
     }
     const std::size_t count = std::max<std::size_t>(cores_for_work() - 1, 1);
-    round_of_blocks rounds[2] = {round_of_blocks(count), round_of_blocks(count)};
-    block_source source(fd, reading);
+    round_of_blocks rounds[3] = {round_of_blocks(count), round_of_blocks(count), round_of_blocks(count)};
+    std::vector<block_rows> rows[2] = {std::vector<block_rows>(count), std::vector<block_rows>(count)};
+    block_source source(fd);
     test_grouper tests(today, each, reading);
-    const auto hand_on = [&](const round_of_blocks& round) {
+    const auto hand_on = [&](const round_of_blocks& round, const std::vector<block_rows>& of_round) {
         for (std::size_t i = 0; i < round.filled; ++i) {
-            for (std::size_t run = 0; run < round.rows[i].run_count(); ++run)
-                tests.add(round.rows[i].run(run));
-            reading.left_out += round.rows[i].left_out();
+            for (std::size_t run = 0; run < of_round[i].run_count(); ++run)
+                tests.add(of_round[i], run);
+            reading.left_out += of_round[i].left_out();
         }
     };
-    for (std::size_t now = 0;; now = 1 - now) {
-        round_of_blocks& read = rounds[now];
-        read.filled = 0;
-        while (read.filled < count && !source.ended() && source.next(read.blocks[read.filled].get(), read.lines[read.filled]))
-            ++read.filled;
-        side_by_side(read.filled + 1, [&](std::size_t i) {
+    rounds[0].fill(source);
+    for (std::size_t now = 0;; ++now) {
+        round_of_blocks& read = rounds[now % 3];
+        side_by_side(read.filled + 2, [&](std::size_t i) {
             if (i == 0)
-                hand_on(rounds[1 - now]);
+                hand_on(rounds[(now + 2) % 3], rows[(now + 1) % 2]);
+            else if (i == 1)
+                rounds[(now + 1) % 3].fill(source);
             else
-                read.rows[i - 1].read(read.lines[i - 1], only);
+                rows[now % 2][i - 2].read(read.lines[i - 2], only);
         });
         if (read.filled == 0)
             break;
     }
     ::close(fd);
-    if (source.failed())
+    reading.left_out += source.long_lines();
+    if (source.failed()) {
+        reading.failed = source.failed();
         return reading;
+    }
     tests.finish();
     reading.torn_tail = source.torn();
     return reading;

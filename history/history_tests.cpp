@@ -56,13 +56,14 @@ void test_grouper::add(const history_row& row)
 
 // The rest of the run owns its test as its first row does, and joins the
 // test that row went to.
-void test_grouper::add(std::span<const history_row> run)
+void test_grouper::add(const block_rows& rows, std::size_t run)
 {
-    if (run.empty())
-        return;
-    add(run.front());
-    group& tests = run.front().test.empty() ? run_ : *last_;
-    tests.rows.insert(tests.rows.end(), run.begin() + 1, run.end());
+    const history_row first = rows.row(run, 0);
+    add(first);
+    group& tests = first.test.empty() ? run_ : *last_;
+    tests.rows.reserve(tests.rows.size() + rows.run_size(run) - 1);
+    for (std::size_t i = 1; i < rows.run_size(run); ++i)
+        tests.rows.push_back(rows.row(run, i));
 }
 
 void test_grouper::add_to_run(const history_row& row)

@@ -5,12 +5,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "history/history_lines.h"
 #include "history/history_reader.h"
 
 // How many tests are kept open while their rows are read, as a
@@ -31,8 +31,8 @@ public:
     }
 
     void add(const history_row& row);
-    // Rows that go to one test, as block_rows gives them in a run.
-    void add(std::span<const history_row> run);
+    // The rows of a block's run, that go to one test.
+    void add(const block_rows& rows, std::size_t run);
     void finish();
 
 private:
