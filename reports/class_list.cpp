@@ -22,7 +22,7 @@ std::vector<list_note> list_notes(const report_data& report, std::string (*show)
         else if (tested && !on_list)
             notes.push_back({student->number, "", "",
                              text_of(label::not_on_the_list, words, {show(student->text1), show(student->text2)})});
-        else if (!same_name(pupil->name, shown_word(student->text1)))
+        else if (on_list && tested && !same_name(pupil->name, shown_word(student->text1)))
             notes.push_back({pupil->number, pupil->name, pupil->class_name,
                              text_of(label::typed_instead, words, {show(student->text1)})});
         pupil += on_list ? 1 : 0;
