@@ -82,12 +82,6 @@ void mastery_model::add(const history_row& row)
         add_answer(pupil, fact, {row.points, row.tenths, row.practice}, day_);
 }
 
-row_answer answer_of_row(const history_row& row)
-{
-    return {fact_index(row.first, row.operation, row.second), row.practice && row.question == 1,
-            {row.points, row.tenths, row.practice}};
-}
-
 void mastery_model::add_test(const history_test& test)
 {
     if (only_ && test.number != *only_)
@@ -95,28 +89,13 @@ void mastery_model::add_test(const history_test& test)
     pupil_mastery& pupil = pupil_of(test.number);
     pupil.first_word.assign(test.first_word);
     pupil.second_word.assign(test.second_word);
-    for (const history_row& row : test.rows)
-        add_row(pupil, answer_of_row(row), test.when.local_day);
-}
-
-void mastery_model::add_test(std::int32_t number, std::string_view first_word, std::string_view second_word,
-                             std::int64_t day, std::span<const row_answer> rows)
-{
-    if (only_ && number != *only_)
-        return;
-    pupil_mastery& pupil = pupil_of(number);
-    pupil.first_word.assign(first_word);
-    pupil.second_word.assign(second_word);
-    for (const row_answer& row : rows)
-        add_row(pupil, row, day);
-}
-
-void mastery_model::add_row(pupil_mastery& pupil, const row_answer& row, std::int64_t day)
-{
-    if (row.starts_practice)
-        ++pupil.practices;
-    if (row.fact >= 0)
-        add_answer(pupil, row.fact, row.answer, day);
+    for (const history_row& row : test.rows) {
+        if (row.practice && row.question == 1)
+            ++pupil.practices;
+        const int fact = fact_index(row.first, row.operation, row.second);
+        if (fact >= 0)
+            add_answer(pupil, fact, {row.points, row.tenths, row.practice}, test.when.local_day);
+    }
 }
 
 void mastery_model::add_answer(pupil_mastery& pupil, int fact, const question_answer& answer, std::int64_t day)

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,16 +55,6 @@ struct question_answer {
     bool practice = false;
 };
 
-// A row as the model takes it: its fact, whether it is the first question
-// of a practice, and its answer.
-struct row_answer {
-    int fact = -1; // fact_index; -1 for a question the test never asks
-    bool starts_practice = false;
-    question_answer answer;
-};
-
-row_answer answer_of_row(const history_row& row);
-
 // How many of a pupil's facts are in each state.
 std::array<int, state_count> count_states(const pupil_mastery& pupil);
 
@@ -80,10 +69,6 @@ public:
     // as add takes them, the pupil found once.
     void add_test(const history_test& test);
 
-    // The same of a test kept as its pupil, words, local day and rows.
-    void add_test(std::int32_t number, std::string_view first_word, std::string_view second_word, std::int64_t day,
-                  std::span<const row_answer> rows);
-
     // One more answer of a pupil already in the model, on local day `day`.
     void add_answer(pupil_mastery& pupil, int fact, const question_answer& answer, std::int64_t day);
 
@@ -97,7 +82,6 @@ public:
 
 private:
     pupil_mastery& pupil_of(std::int32_t number);
-    void add_row(pupil_mastery& pupil, const row_answer& row, std::int64_t day);
 
     int fluent_seconds_;
     std::optional<std::int32_t> only_;

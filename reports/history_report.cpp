@@ -10,7 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "reports/class_model.h"
+#include "files/side_by_side.h"
+#include "history/tests_by_pupil.h"
 #include "reports/report_parts.h"
 #include "files/csv_word.h"
 #include "history/history_folder.h"
@@ -26,6 +27,13 @@ struct sum_of {
     std::uint64_t missed = 0;
     std::int64_t tenths = 0;
 };
+
+void add_sums(sum_of& into, const sum_of& from)
+{
+    into.asked += from.asked;
+    into.missed += from.missed;
+    into.tenths += from.tenths;
+}
 
 class gatherer {
 public:
@@ -50,6 +58,26 @@ public:
             ++fact.asked;
             fact.missed += row.points != 10 ? 1 : 0;
             fact.tenths += row.tenths;
+        }
+    }
+
+    // Takes in what `other` gathered of other pupils.
+    void take(gatherer& other)
+    {
+        const history_results& theirs = other.results_;
+        if (theirs.tests != 0)
+            results_.newest_day = results_.tests == 0 ? theirs.newest_day : std::max(results_.newest_day, theirs.newest_day);
+        results_.tests += theirs.tests;
+        results_.pupils.insert(results_.pupils.end(), theirs.pupils.begin(), theirs.pupils.end());
+        for (std::size_t i = 0; i < facts_.size(); ++i)
+            add_sums(facts_[i], other.facts_[i]);
+        for (const auto& [question, sums] : other.other_facts_)
+            add_sums(other_facts_[question], sums);
+        for (const auto& [monday, week] : other.weeks_) {
+            week_tally& into = weeks_[monday];
+            into.monday = monday;
+            into.tests += week.tests;
+            into.total += week.total;
         }
     }
 
@@ -132,22 +160,44 @@ private:
 
 namespace {
 
+// What one part of the pupils gathers, on a thread of its own.
+struct gathered_part {
+    explicit gathered_part(int fluent_seconds) : gathering(results), model(fluent_seconds) {}
+
+    history_results results;
+    gatherer gathering;
+    mastery_model model;
+};
+
 // What `read` hands on, gathered: the tests for their sections, and every
-// row, of tests and practices alike, into the mastery model.
+// row, of tests and practices alike, into the mastery model. The pupils
+// are shared out among parts, gathered side by side and then taken into
+// the first.
 template <class Read>
 history_reading gather_with(Read read, history_results& results, int fluent_seconds)
 {
-    gatherer gathering(results);
-    class_model model(fluent_seconds);
-    history_reading reading = read([&](const history_test& test) {
-        gathering.add(test);
-        model.add_test(test);
+    std::vector<std::unique_ptr<gathered_part>> parts;
+    for (std::size_t i = 0; i < cores_for_work(); ++i)
+        parts.push_back(std::make_unique<gathered_part>(fluent_seconds));
+    tests_by_pupil handing(parts.size(), [&parts](std::size_t part, const history_test& test) {
+        parts[part]->gathering.add(test);
+        parts[part]->model.add_test(test);
         for (const history_row& row : test.rows)
             if (const int fact = fact_index(row.first, row.operation, row.second); fact >= 0)
-                count_answer(results.mastery, fact);
+                count_answer(parts[part]->results.mastery, fact);
     });
-    gathering.finish();
-    summarise(model.finish(), results.mastery);
+    history_reading reading = read([&handing](const history_test& test) { handing.add(test); });
+    handing.finish();
+    gathered_part& all = *parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        all.gathering.take(parts[i]->gathering);
+        all.model.take_pupils(std::move(parts[i]->model));
+        for (std::size_t fact = 0; fact < all.results.mastery.facts.size(); ++fact)
+            all.results.mastery.facts[fact].answers += parts[i]->results.mastery.facts[fact].answers;
+    }
+    all.gathering.finish();
+    summarise(all.model, all.results.mastery);
+    results = std::move(all.results);
     return reading;
 }
 
