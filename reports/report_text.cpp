@@ -177,12 +177,12 @@ void write_part(console_text& out, const class_results& results, int columns)
 }
 
 // The cells of a row: the mark, the file when there are several, number,
-// tests, best, latest and mean, the rank word and the two words.
-std::vector<std::string> row_of(const student_row& each)
+// tests, best, latest and mean, the rank word and the two words. Made in
+// `cells`, which a worker keeps from row to row.
+void cells_of(const student_row& each, std::vector<std::string>& cells)
 {
     const student_results& s = *each.student;
-    std::vector<std::string> cells;
-    cells.reserve(10);
+    cells.clear();
     cells.emplace_back(s.latest < pass_mark ? "*" : "");
     if (each.file)
         cells.push_back(text_word(*each.file));
@@ -190,7 +190,6 @@ std::vector<std::string> row_of(const student_row& each)
                              std::to_string(s.latest), one_decimal(s.total, static_cast<std::int64_t>(s.tests)),
                              latest_rank(s), text_word(s.text1), text_word(s.text2)};
     std::ranges::move(figures, std::back_inserter(cells));
-    return cells;
 }
 
 // The columns of the students' table; at a narrow width the mean, the
@@ -215,8 +214,11 @@ std::vector<std::size_t> widths_of(const std::vector<student_row>& students)
 {
     std::vector<std::vector<std::size_t>> parts(parts_to_measure(students.size()));
     measure_rows(students.size(), [&](std::size_t from, std::size_t to, std::size_t worker) {
-        for (std::size_t i = from; i < to; ++i)
-            widen(parts[worker], body_widths(row_of(students[i])));
+        std::vector<std::string> cells;
+        for (std::size_t i = from; i < to; ++i) {
+            cells_of(students[i], cells);
+            widen_to_row(parts[worker], cells);
+        }
     });
     std::vector<std::size_t> widths;
     for (const std::vector<std::size_t>& part : parts)
@@ -244,8 +246,11 @@ void write_students(console_text& out, const report_data& report)
         students.size(),
         [&](std::size_t from, std::size_t to, std::string& text) {
             // Made in `text`, whose room is kept from block to block.
-            for (std::size_t i = from; i < to; ++i)
-                table.put_row(row_of(students[i]), text);
+            std::vector<std::string> cells;
+            for (std::size_t i = from; i < to; ++i) {
+                cells_of(students[i], cells);
+                table.put_row(cells, text);
+            }
             text = out.encoded(std::move(text));
         },
         [&out](const std::string& text) { out.put_encoded(text); });

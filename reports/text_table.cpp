@@ -64,14 +64,6 @@ std::size_t widest_line(std::string_view cell)
     }
 }
 
-std::vector<std::size_t> lines_widths(const std::vector<std::string>& row)
-{
-    std::vector<std::size_t> widths;
-    widths.reserve(row.size());
-    std::ranges::transform(row, std::back_inserter(widths), widest_line);
-    return widths;
-}
-
 std::vector<std::size_t> natural_widths(const std::vector<std::string>& head, std::vector<std::size_t> body,
                                         bool two_line_head)
 {
@@ -202,7 +194,7 @@ std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& 
 {
     std::vector<std::size_t> body(rows.front().size(), 0);
     for (std::size_t r = 1; r < rows.size(); ++r)
-        widen(body, lines_widths(rows[r]));
+        widen_to_row(body, rows[r]);
     const layout laid = layout_of(rows.front(), body, columns, room);
     std::vector<std::string> out;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -215,9 +207,11 @@ std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& 
     return out;
 }
 
-std::vector<std::size_t> body_widths(const std::vector<std::string>& row)
+void widen_to_row(std::vector<std::size_t>& widths, const std::vector<std::string>& row)
 {
-    return lines_widths(row);
+    widths.resize(std::max(widths.size(), row.size()), 0);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        widths[i] = std::max(widths[i], widest_line(row[i]));
 }
 
 void widen(std::vector<std::size_t>& widths, const std::vector<std::size_t>& more)

@@ -28,9 +28,10 @@ std::vector<std::string> fit_table(const std::vector<std::vector<std::string>>& 
 
 // The same table a row at a time, for a table too long to hold whole: its
 // layout is made from the head and the widths of the body's cells (the
-// widest line of each column, as body_widths gives them for a row and
-// widen adds up), and then each row is put by itself.
-std::vector<std::size_t> body_widths(const std::vector<std::string>& row);
+// widest line of each column, as widen_to_row makes them row by row and
+// widen adds up those of several parts), and then each row is put by
+// itself.
+void widen_to_row(std::vector<std::size_t>& widths, const std::vector<std::string>& row);
 void widen(std::vector<std::size_t>& widths, const std::vector<std::size_t>& more);
 
 class fitted_table {
