@@ -1,6 +1,7 @@
 #include "files/side_by_side.h"
 
 #include <algorithm>
+#include <barrier>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -80,4 +81,28 @@ void fill_while_using(std::size_t blocks, const block_filler& fill, const block_
         handed.changed.notify_all();
     }
     filler.join();
+}
+
+void in_rounds(std::size_t count, const round_step& step, const std::function<bool(std::size_t round)>& last)
+{
+    std::size_t round = 0;
+    bool ended = false;
+    // The barrier's end of a round happens before every worker goes on, so
+    // that all see its round and its end.
+    std::barrier round_end(static_cast<std::ptrdiff_t>(std::max<std::size_t>(count, 1)), [&]() noexcept {
+        ended = last(round);
+        ++round;
+    });
+    const auto work = [&](std::size_t worker) {
+        while (!ended) {
+            step(worker, round);
+            round_end.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < count; ++i)
+        others.emplace_back(work, i);
+    work(0);
+    for (std::thread& other : others)
+        other.join();
 }

@@ -26,3 +26,12 @@ void side_by_side(std::size_t count, const std::function<void(std::size_t)>& wor
 using block_filler = std::function<void(std::vector<unsigned char>&)>;
 using block_user = std::function<bool(std::span<const unsigned char>)>;
 void fill_while_using(std::size_t blocks, const block_filler& fill, const block_user& use);
+
+// Work in rounds on `count` threads that last through all the rounds, the
+// first the caller's: step(worker, round) runs for every worker from 0 to
+// count - 1 side by side, round after round from 0, until last(round),
+// asked once every step of a round has ended, says that round was the
+// last. A thread started for each round would cost more than a small
+// round's work. Neither may throw.
+using round_step = std::function<void(std::size_t worker, std::size_t round)>;
+void in_rounds(std::size_t count, const round_step& step, const std::function<bool(std::size_t round)>& last);

@@ -155,7 +155,7 @@ struct round_of_blocks {
 // blocks are read from the file; their lines are read into rows side by
 // side, a core a block; and its rows are made into tests in the file's
 // order and handed on, on the caller's thread. So there are three rounds
-// of blocks at a time, and two of rows, which take about the blocks'
+// of blocks at a time, and two of rows, which take less than the blocks'
 // bytes again; a round of few blocks keeps the reading small. Of the cores
 // for the work, the rows' step takes all but the caller's.
 history_reading read_history(const std::string& path, const std::function<void(const history_test&)>& each,
@@ -180,19 +180,16 @@ history_reading read_history(const std::string& path, const std::function<void(c
         }
     };
     rounds[0].fill(source);
-    for (std::size_t now = 0;; ++now) {
-        round_of_blocks& read = rounds[now % 3];
-        side_by_side(read.filled + 2, [&](std::size_t i) {
-            if (i == 0)
-                hand_on(rounds[(now + 2) % 3], rows[(now + 1) % 2]);
-            else if (i == 1)
-                rounds[(now + 1) % 3].fill(source);
-            else
-                rows[now % 2][i - 2].read(read.lines[i - 2], only);
-        });
-        if (read.filled == 0)
-            break;
-    }
+    const auto step = [&](std::size_t worker, std::size_t now) {
+        const round_of_blocks& read = rounds[now % 3];
+        if (worker == 0)
+            hand_on(rounds[(now + 2) % 3], rows[(now + 1) % 2]);
+        else if (worker == 1)
+            rounds[(now + 1) % 3].fill(source);
+        else if (worker - 2 < read.filled)
+            rows[now % 2][worker - 2].read(read.lines[worker - 2], only);
+    };
+    in_rounds(count + 2, step, [&](std::size_t now) { return rounds[now % 3].filled == 0; });
     ::close(fd);
     reading.left_out += source.long_lines();
     if (source.failed()) {

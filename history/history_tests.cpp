@@ -97,10 +97,14 @@ void test_grouper::add_by_id(const history_row& row)
             auto node = open_.extract(oldest->id);
             spare_.push_back(std::move(node.mapped()));
         }
+        // A test started from the row owns it.
         std::unique_ptr<group> tests = fresh();
         start(*tests, row);
-        found = open_.emplace(tests->id, std::move(tests)).first;
-        order_.push_back(found->second.get());
+        last_ = tests.get();
+        open_.emplace(last_->id, std::move(tests));
+        order_.push_back(last_);
+        last_->rows.push_back(row);
+        return;
     }
     last_ = found->second.get();
     last_->foreign = last_->foreign || !owns(*last_, row);

@@ -28,6 +28,7 @@ public:
     test_grouper(std::int64_t today, const std::function<void(const history_test&)>& each, history_reading& reading)
         : today_(today), each_(each), reading_(reading)
     {
+        open_.reserve(open_tests_at_most);
     }
 
     void add(const history_row& row);
@@ -47,10 +48,6 @@ private:
         std::vector<history_row> rows;
     };
 
-    struct id_hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-    };
 
     static void start(group& tests, const history_row& row);
     static bool owns(const group& tests, const history_row& row);
@@ -65,7 +62,8 @@ private:
     history_reading& reading_;
     group run_; // the 1.2.0 test being read
     bool run_open_ = false;
-    std::unordered_map<std::string, std::unique_ptr<group>, id_hash, std::equal_to<>> open_;
+    // By id, each a view of its own test's id.
+    std::unordered_map<std::string_view, std::unique_ptr<group>> open_;
     std::deque<group*> order_; // the open tests, the one that started first first
     std::vector<std::unique_ptr<group>> spare_;
     group* last_ = nullptr; // the open test the row before went to

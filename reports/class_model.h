@@ -1,5 +1,6 @@
 #pragma once
 
+#include <barrier>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,8 +14,8 @@
 // as its answers are most of the report's work: the pupils are shared out
 // among several models by their number, each model built on a thread of
 // its own from its pupils' tests in the order they were handed on. The
-// tests are kept in batches; a batch is built into the models on threads
-// of its own while the next one is kept.
+// tests are kept in batches; a batch is built into the models while the
+// next one is kept.
 class class_model {
 public:
     explicit class_model(int fluent_seconds);
@@ -34,19 +35,29 @@ private:
         std::string second_word;
         std::size_t rows_end = 0; // of the batch's rows for its part
     };
-    // One part's tests of a batch.
+    // One model's tests of a batch.
     struct kept_tests {
         std::vector<kept_test> tests;
         std::vector<row_answer> rows;
     };
     using batch = std::vector<kept_tests>; // one for each model
 
-    void start_building();
-    void wait_for_building();
+    void build(std::size_t part);
+    void switch_batches();
+    void stop();
 
     std::vector<mastery_model> models_;
-    batch batches_[2]; // the one kept, the one being built
-    std::size_t keeping_ = 0;
-    std::size_t kept_ = 0; // tests in the batch kept
-    std::thread building_;
+    batch batches_[2];
+    std::size_t keeping_ = 0; // the batch kept; the other is built
+    std::size_t kept_ = 0;    // tests in the batch kept
+    bool stopping_ = false;
+    bool stopped_ = false;
+    // The switch's phases end when the batch kept is full and the other
+    // built: the two change places then.
+    struct change_places {
+        class_model* model;
+        void operator()() const noexcept;
+    };
+    std::barrier<change_places> switch_;
+    std::vector<std::thread> builders_;
 };

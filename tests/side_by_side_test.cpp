@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -85,6 +86,59 @@ TEST(fill_while_using, uses_nothing_when_the_first_block_is_empty)
         ahead, [](std::vector<unsigned char>& block) { block.clear(); },
         [&](std::span<const unsigned char>) { return ++used != 0; });
     EXPECT_EQ(used, 0u);
+}
+
+// Every step of a round ends before any of the next begins, as the
+// history's reader needs of its rounds: each worker writes its round into
+// its own slot of two, a round's slot, and reads the others' slots of the
+// round before, which must hold it still; one slow worker a round would
+// be overtaken otherwise. The rounds stop at the one `last` says.
+TEST(in_rounds, ends_every_step_of_a_round_before_the_next_and_stops_at_the_last)
+{
+    constexpr std::size_t workers = 5;
+    constexpr std::size_t rounds = 200;
+    std::vector<std::array<std::size_t, 2>> slots(workers, {rounds, rounds});
+    std::vector<std::size_t> steps(workers, 0);
+    std::vector<std::size_t> overtaken(workers, 0);
+    std::vector<std::size_t> asked;
+    in_rounds(
+        workers,
+        [&](std::size_t worker, std::size_t round) {
+            if (worker == round % workers)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (std::size_t other = 0; other < workers; ++other)
+                if (round > 0 && slots[other][(round + 1) % 2] != round - 1)
+                    ++overtaken[worker];
+            slots[worker][round % 2] = round;
+            ++steps[worker];
+        },
+        [&](std::size_t round) {
+            asked.push_back(round);
+            return round == rounds - 1;
+        });
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+        EXPECT_EQ(steps[worker], rounds) << "worker " << worker;
+        EXPECT_EQ(overtaken[worker], 0u) << "worker " << worker;
+    }
+    ASSERT_EQ(asked.size(), rounds);
+    for (std::size_t round = 0; round < rounds; ++round)
+        EXPECT_EQ(asked[round], round);
+}
+
+// One worker is the caller alone.
+TEST(in_rounds, runs_one_worker_on_the_callers_thread)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::size_t steps = 0;
+    in_rounds(
+        1,
+        [&](std::size_t worker, std::size_t) {
+            EXPECT_EQ(worker, 0u);
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++steps;
+        },
+        [](std::size_t round) { return round == 2; });
+    EXPECT_EQ(steps, 3u);
 }
 
 } // namespace
