@@ -19,7 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ::test_cases::PrintTo;
 
 class history_edges : public testing::TestWithParam<history_case> {};
 

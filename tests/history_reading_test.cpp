@@ -24,7 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ::test_cases::PrintTo;
 
 class damaged_history : public testing::TestWithParam<history_case> {};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct history_case {
     std::vector<std::string> in_report;     // what the report holds besides
     std::vector<std::string> not_in_report; // and what it must not
 };
+
+// By its name, in failure messages and in the names CTest shows: found
+// where the case's type is declared, as GoogleTest looks for it.
+inline void PrintTo(const history_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Runs the text report of the case's history and checks it.
 void check_history_report(const history_case& c);
