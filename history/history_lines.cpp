@@ -268,7 +268,7 @@ void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)
         line = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line))) + 1;
     own_.reserve(line_count);
     std::array<std::string_view, 16> fields;
-    history_row row;
+    history_row parsed;
     while (at != end) {
         const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         if (only && another_pupils(at, line_end, *only)) {
@@ -277,10 +277,10 @@ void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)
         }
         const std::string_view known_id = runs_.empty() ? std::string_view() : runs_.back().first.test;
         line_reader line(at, line_end, end, kept_);
-        if (!line.row(row, fields, known_id))
+        if (!line.row(parsed, fields, known_id))
             ++left_out_;
-        else if (!only || row.number == *only)
-            keep(row);
+        else if (!only || parsed.number == *only)
+            keep(parsed);
         at = line_end + 1;
     }
 }

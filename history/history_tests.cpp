@@ -100,8 +100,8 @@ void test_grouper::add_by_id(const history_row& row)
         // A test started from the row owns it.
         std::unique_ptr<group> tests = fresh();
         start(*tests, row);
-        last_ = tests.get();
-        open_.emplace(last_->id, std::move(tests));
+        const std::string_view id = tests->id;
+        last_ = open_.emplace(id, std::move(tests)).first->second.get();
         order_.push_back(last_);
         last_->rows.push_back(row);
         return;

@@ -62,7 +62,7 @@ public:
     }
 
     // Takes in what `other` gathered of other pupils.
-    void take(gatherer& other)
+    void take(const gatherer& other)
     {
         const history_results& theirs = other.results_;
         if (theirs.tests != 0)
@@ -124,16 +124,16 @@ private:
     void pick_most_missed()
     {
         std::vector<fact_tally> missed;
-        const auto take = [&missed](int first, char operation, int second, const sum_of& fact) {
+        const auto take_missed = [&missed](int first, char operation, int second, const sum_of& fact) {
             if (fact.missed != 0)
                 missed.push_back({first, operation, second, fact.asked, fact.missed, fact.tenths});
         };
         for (int index = 0; index < fact_count; ++index) {
             const fact question = fact_at(index);
-            take(question.first, question.operation, question.second, facts_[static_cast<std::size_t>(index)]);
+            take_missed(question.first, question.operation, question.second, facts_[static_cast<std::size_t>(index)]);
         }
         for (const auto& [question, fact] : other_facts_)
-            take(std::get<0>(question), std::get<1>(question), std::get<2>(question), fact);
+            take_missed(std::get<0>(question), std::get<1>(question), std::get<2>(question), fact);
         // By first operand, operation and second, as ties keep that order;
         std::ranges::sort(missed, {}, [](const fact_tally& fact) { return std::tuple(fact.first, fact.operation, fact.second); });
         // then most often missed first; of two missed as often, the one missed
