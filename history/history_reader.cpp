@@ -59,7 +59,7 @@ std::uint64_t settled_size(int fd)
 // and counted.
 class block_source {
 public:
-    explicit block_source(int fd) : fd_(fd), left_(settled_size(fd)) {}
+    explicit block_source(int fd) : fd_(fd), left_(settled_size(fd)), size_(left_) {}
 
     // The whole lines of the next block, read into `block`; false once
     // the file has ended, or when it can't be read.
@@ -68,12 +68,14 @@ public:
     const failure& failed() const { return failed_; }
     bool torn() const { return !carried_.empty() && !skipping_; }
     std::uint64_t long_lines() const { return long_lines_; }
+    std::uint64_t size() const { return size_; } // settled
 
 private:
     const char* past_header(const char* start, const char* end);
 
     int fd_;
     std::uint64_t left_;   // of the settled size
+    std::uint64_t size_;
     std::string carried_;  // the start of a line, from the block before
     bool first_line_ = true;
     bool skipping_ = false; // the rest of a line longer than a block
@@ -167,10 +169,12 @@ history_reading read_history(const std::string& path, const std::function<void(c
         reading.missing = errno == ENOENT;
         return reading;
     }
-    const std::size_t count = std::max<std::size_t>(cores_for_work() - 1, 1);
+    block_source source(fd);
+    // A small file's round is the blocks it needs, and no more threads.
+    const std::size_t count = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(source.size() / block_size + 1, 1, std::max<std::size_t>(cores_for_work() - 1, 1)));
     round_of_blocks rounds[3] = {round_of_blocks(count), round_of_blocks(count), round_of_blocks(count)};
     std::vector<block_rows> rows[2] = {std::vector<block_rows>(count), std::vector<block_rows>(count)};
-    block_source source(fd);
     test_grouper tests(today, each, reading);
     const auto hand_on = [&](const round_of_blocks& round, const std::vector<block_rows>& of_round) {
         for (std::size_t i = 0; i < round.filled; ++i) {

@@ -15,8 +15,6 @@ tests_by_pupil::tests_by_pupil(std::size_t parts, part_work work)
 {
     for (batch& each : batches_)
         each.resize(parts);
-    for (std::size_t i = 0; i < parts; ++i)
-        workers_.emplace_back([this, i] { work_on(i); });
 }
 
 tests_by_pupil::~tests_by_pupil()
@@ -33,7 +31,17 @@ void tests_by_pupil::add(const history_test& test)
     into.tests.push_back({test.when, test.number, test.practice, test.score, std::string(test.first_word),
                           std::string(test.second_word), into.rows.size()});
     if (++kept_ == batch_tests)
-        switch_.arrive_and_wait();
+        switch_batches();
+}
+
+// The parts' threads start with the first batch, so that a history of
+// fewer tests is worked on by the caller alone.
+void tests_by_pupil::switch_batches()
+{
+    if (workers_.empty())
+        for (std::size_t i = 0; i < batches_[0].size(); ++i)
+            workers_.emplace_back([this, i] { work_on(i); });
+    switch_.arrive_and_wait();
 }
 
 void tests_by_pupil::change_places::operator()() const noexcept
@@ -52,37 +60,49 @@ void tests_by_pupil::work_on(std::size_t part)
         switch_.arrive_and_wait();
         if (stopped_)
             return;
-        kept_tests& kept = batches_[1 - keeping_][part];
-        std::size_t start = 0;
-        for (const kept_test& test : kept.tests) {
-            rows.clear();
-            for (std::size_t i = start; i < test.rows_end; ++i) {
-                const kept_row& row = kept.rows[i];
-                history_row& whole = rows.emplace_back();
-                whole.tenths = row.tenths;
-                whole.number = test.number;
-                whole.question = row.question;
-                whole.first = row.first;
-                whole.second = row.second;
-                whole.answer = row.answer;
-                whole.points = row.points;
-                whole.operation = row.operation;
-                whole.practice = row.practice;
-            }
-            start = test.rows_end;
-            work_(part, {{}, {}, test.when, test.number, test.first_word, test.second_word, test.practice, test.score, rows});
-        }
-        kept.tests.clear();
-        kept.rows.clear();
+        work_on(part, batches_[1 - keeping_][part], rows);
     }
 }
 
-// The first switch hands the parts what is kept, the second stops them
-// once they have worked on it.
+void tests_by_pupil::work_on(std::size_t part, kept_tests& kept, std::vector<history_row>& rows)
+{
+    std::size_t start = 0;
+    for (const kept_test& test : kept.tests) {
+        rows.clear();
+        for (std::size_t i = start; i < test.rows_end; ++i) {
+            const kept_row& row = kept.rows[i];
+            history_row& whole = rows.emplace_back();
+            whole.tenths = row.tenths;
+            whole.number = test.number;
+            whole.question = row.question;
+            whole.first = row.first;
+            whole.second = row.second;
+            whole.answer = row.answer;
+            whole.points = row.points;
+            whole.operation = row.operation;
+            whole.practice = row.practice;
+        }
+        start = test.rows_end;
+        work_(part, {{}, {}, test.when, test.number, test.first_word, test.second_word, test.practice, test.score, rows});
+    }
+    kept.tests.clear();
+    kept.rows.clear();
+}
+
+// Without threads, the caller works on what is kept; with them, the first
+// switch hands them what is kept, the second stops them once they have
+// worked on it.
 void tests_by_pupil::finish()
 {
-    if (workers_.empty())
+    if (finished_)
         return;
+    finished_ = true;
+    if (workers_.empty()) {
+        std::vector<history_row> rows;
+        for (std::size_t part = 0; part < batches_[keeping_].size(); ++part)
+            work_on(part, batches_[keeping_][part], rows);
+        return;
+    }
     switch_.arrive_and_wait();
     stopping_ = true;
     switch_.arrive_and_wait();

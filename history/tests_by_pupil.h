@@ -58,7 +58,10 @@ private:
     };
     using batch = std::vector<kept_tests>; // one for each part
 
+    void switch_batches();
+    // A part's thread, and its work on its tests of a batch.
     void work_on(std::size_t part);
+    void work_on(std::size_t part, kept_tests& kept, std::vector<history_row>& rows);
 
     // The switch's phases end when the batch kept is full and the other
     // worked on: the two change places then.
@@ -73,6 +76,7 @@ private:
     std::size_t kept_ = 0;    // tests in the batch kept
     bool stopping_ = false;
     bool stopped_ = false;
+    bool finished_ = false;
     std::barrier<change_places> switch_;
     std::vector<std::thread> workers_;
 };
