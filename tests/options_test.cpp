@@ -83,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line{"help_short", {"-h"}, 0, usage, ""},
                     // What follows help is not looked at.
                     command_line{"help_then_bogus", {"--help", "--bogus"}, 0, usage, ""},
-                    command_line{"version", {"--version"}, 0, "sumdrill 1.3.0\n", ""},
-                    command_line{"version_short", {"-V"}, 0, "sumdrill 1.3.0\n", ""},
+                    command_line{"version", {"--version"}, 0, "sumdrill 1.3.1\n", ""},
+                    command_line{"version_short", {"-V"}, 0, "sumdrill 1.3.1\n", ""},
                     // What ends the reading of the options ends it before a bogus one;
                     // a short option that takes no argument takes nothing joined on.
-                    command_line{"version_then_bogus", {"--version", "--bogus"}, 0, "sumdrill 1.3.0\n", ""},
+                    command_line{"version_then_bogus", {"--version", "--bogus"}, 0, "sumdrill 1.3.1\n", ""},
                     command_line{"help_with_a_letter_joined", {"-hx"}, 1, "", "sumdrill: unknown option '-hx'\n" + usage},
                     // Through a pipe there is no terminal to give colours to.
                     command_line{"reset_colors_through_a_pipe", {"--reset-colors"}, 0, "", ""},
