@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::test_cases::PrintTo;
-
-std::string kept_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Each violation: the rule, and every element it found, with why.
 const char* const run_axe = R"(<script>
@@ -59,7 +49,7 @@ void fixture_class(scratch_dir& folder)
 void class_with_history(scratch_dir& folder)
 {
     folder.write("class.dat", "");
-    folder.write("history.csv", kept_file(std::filesystem::path(SUMDRILL_HISTORY_FILES) / "class.csv"));
+    folder.write("history.csv", file_bytes(std::filesystem::path(SUMDRILL_HISTORY_FILES) / "class.csv"));
 }
 
 void two_classes(scratch_dir& folder)
@@ -72,7 +62,7 @@ void two_classes(scratch_dir& folder)
 void class_with_mastery(scratch_dir& folder)
 {
     folder.write("date.txt", "");
-    folder.write("class.csv", kept_file(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv"));
+    folder.write("class.csv", file_bytes(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv"));
 }
 
 class accessible_page : public testing::TestWithParam<page_case> {};
@@ -83,7 +73,7 @@ TEST_P(accessible_page, has_no_violation_of_axe_rules)
     const std::optional<std::string> browser = find_browser();
     if (!browser)
         GTEST_SKIP() << "no chromium on PATH (Debian package chromium)";
-    const std::string axe = kept_file(SUMDRILL_AXE);
+    const std::string axe = file_bytes(SUMDRILL_AXE);
     if (axe.empty())
         GTEST_SKIP() << "no axe-core at " << SUMDRILL_AXE << " (npm install --prefix build/axe axe-core@4)";
 
@@ -100,11 +90,11 @@ TEST_P(accessible_page, has_no_violation_of_axe_rules)
 
     const std::string dumped = (folder / "dumped.html").string();
     ASSERT_TRUE(run_browser(*browser, folder, std::vector<std::string>{"--dump-dom", "--virtual-time-budget=30000"}, dumped))
-        << kept_file(folder / "browser.log");
-    const std::string dom = kept_file(dumped);
+        << file_bytes(folder / "browser.log");
+    const std::string dom = file_bytes(dumped);
     const std::string start = "<pre id=\"axe-findings\">";
     const std::size_t at = dom.find(start);
-    ASSERT_NE(at, std::string::npos) << "axe wrote no findings\n" << kept_file(folder / "browser.log");
+    ASSERT_NE(at, std::string::npos) << "axe wrote no findings\n" << file_bytes(folder / "browser.log");
     const std::string findings = dom.substr(at + start.size(), dom.find("</pre>", at) - at - start.size());
     // The rules that passed are counted, so that a run of no rules at all
     // can't pass.

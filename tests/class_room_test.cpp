@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "support/records.h"
 #include "support/text_report.h"
 #include "support/texts.h"
+#include "support/kept_files.h"
 
 // A class folder (--class=DIR) that several computers share: each writes
 // files of its own and reads everyone's. The computers are played by one,
@@ -55,12 +55,7 @@ INSTANTIATE_TEST_SUITE_P(class_folder, computer_names, testing::ValuesIn(name_ca
 
 std::string kept_history(const std::string& name)
 {
-    std::ifstream in(std::string(SUMDRILL_HISTORY_FILES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty())
-        ADD_FAILURE() << "no " << SUMDRILL_HISTORY_FILES << "/" << name;
-    return bytes.str();
+    return kept_bytes(std::filesystem::path(SUMDRILL_HISTORY_FILES) / name);
 }
 
 // A 1.2.0 history with the id column that later versions write: each run

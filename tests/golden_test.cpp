@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,18 +18,10 @@
 
 namespace {
 
-std::string kept_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The file as kept, in UTF-8, in the console's encoding.
 std::string kept_transcript(const std::string& name)
 {
-    return console(kept_file(std::string(SUMDRILL_TRANSCRIPTS) + "/" + name));
+    return console(file_bytes(std::string(SUMDRILL_TRANSCRIPTS) + "/" + name));
 }
 
 transcript run_whole_test(const scratch_dir& folder, std::vector<std::string> arguments = {})
@@ -60,7 +51,7 @@ TEST(golden_transcript, whole_test_with_every_kind_of_answer)
 TEST(golden_transcript, whole_test_keeps_its_rows_in_the_history)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
-    const std::string expected_rows = kept_file(std::string(SUMDRILL_HISTORY_FILES) + "/whole_test.csv");
+    const std::string expected_rows = file_bytes(std::string(SUMDRILL_HISTORY_FILES) + "/whole_test.csv");
     ASSERT_FALSE(expected_rows.empty()) << "no " << SUMDRILL_HISTORY_FILES << "/whole_test.csv";
     scratch_dir folder;
     transcript run = run_whole_test(folder, {"--history=history.csv"});

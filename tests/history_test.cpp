@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "support/pupil.h"
 #include "support/records.h"
 #include "support/texts.h"
+#include "support/kept_files.h"
 
 // The learning history (--history=FILE): a test's rows, the practice of
 // the facts a pupil missed, the report's sections of it, and what happens
@@ -29,12 +29,7 @@ using ::test_cases::PrintTo;
 
 std::string kept(const std::string& name)
 {
-    std::ifstream in(std::string(SUMDRILL_HISTORY_FILES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty())
-        ADD_FAILURE() << "no " << SUMDRILL_HISTORY_FILES << "/" << name;
-    return bytes.str();
+    return kept_bytes(std::filesystem::path(SUMDRILL_HISTORY_FILES) / name);
 }
 
 const std::string header = "finished,number,first_word,second_word,kind,question,first,operation,second,answer,"

@@ -2,19 +2,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <numeric>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/cases.h"
 #include "support/driver.h"
 #include "support/page.h"
+#include "support/kept_files.h"
 #include "reports/mastery_summary.h"
 
 // The report's sections of the mastery model (Mastery, Most missed by
@@ -29,12 +28,7 @@ using ::test_cases::PrintTo;
 
 std::string kept(const std::string& name)
 {
-    std::ifstream in(std::string(SUMDRILL_MASTERY_FILES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty())
-        ADD_FAILURE() << "no " << name << " in " << SUMDRILL_MASTERY_FILES;
-    return bytes.str();
+    return kept_bytes(std::filesystem::path(SUMDRILL_MASTERY_FILES) / name);
 }
 
 transcript report_of(const std::vector<std::string>& arguments, const std::string& locale)

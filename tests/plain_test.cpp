@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::test_cases::PrintTo;
-
-std::string kept_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // What a pupil hears of a text: its characters without the decoration
 // (runs of two or more of - and |) and without white space, as the plain
@@ -105,7 +95,7 @@ protected:
 
 TEST_P(plain_screens, are_the_kept_lines_without_any_control)
 {
-    const std::string kept = kept_file(std::filesystem::path(SUMDRILL_TRANSCRIPTS) / "plain" / GetParam().file);
+    const std::string kept = file_bytes(std::filesystem::path(SUMDRILL_TRANSCRIPTS) / "plain" / GetParam().file);
     ASSERT_FALSE(kept.empty()) << GetParam().file;
     EXPECT_EQ(kept.find('\033'), std::string::npos);
     const transcript run = run_case(GetParam(), true);
@@ -128,7 +118,7 @@ void two_records_of_4711(scratch_dir& folder)
 
 void history_of_the_class(scratch_dir& folder)
 {
-    folder.write("history.csv", kept_file(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv"));
+    folder.write("history.csv", file_bytes(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv"));
 }
 
 const plain_case plain_cases[] = {
@@ -162,8 +152,8 @@ TEST_P(plain_on_a_terminal, writes_lines_and_says_each_key_wait)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
     const std::filesystem::path kept = std::filesystem::path(SUMDRILL_TRANSCRIPTS) / "plain";
-    const std::string menu = kept_file(kept / "menu.txt");
-    const std::string rules = kept_file(kept / "rules.txt");
+    const std::string menu = file_bytes(kept / "menu.txt");
+    const std::string rules = file_bytes(kept / "rules.txt");
     // Through a pipe the rules start a line after the prompt; on a
     // terminal the echo of what is typed ends that line.
     ASSERT_TRUE(rules.starts_with(menu + "\n"));

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "support/cases.h"
 #include "support/driver.h"
 #include "support/texts.h"
+#include "support/kept_files.h"
 
 // The practice chosen from what the history says a pupil knows, against
 // tests/mastery/class.csv on its last day (2023-11-15 in Beijing, the
@@ -28,12 +28,7 @@ using ::test_cases::PrintTo;
 
 std::string kept_history()
 {
-    std::ifstream in(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty())
-        ADD_FAILURE() << "no class.csv in " << SUMDRILL_MASTERY_FILES;
-    return bytes.str();
+    return kept_bytes(std::filesystem::path(SUMDRILL_MASTERY_FILES) / "class.csv");
 }
 
 launch_options on_the_last_day(std::vector<std::string> arguments)

@@ -3,13 +3,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/cases.h"
 #include "support/driver.h"
 #include "support/texts.h"
+#include "support/kept_files.h"
 
 // A pupil's view of what they know (--progress), against
 // tests/mastery/class.csv on its last day (2023-11-15 in Beijing, the clock
@@ -23,16 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::test_cases::PrintTo;
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty())
-        ADD_FAILURE() << "no " << path;
-    return bytes.str();
-}
 
 launch_options on_the_last_day(std::vector<std::string> arguments, const std::string& locale)
 {
@@ -73,12 +62,12 @@ TEST_P(progress_screen, shows_the_kinds_and_the_next_facts)
         && !std::filesystem::exists(std::filesystem::path(SUMDRILL_TEST_LOCALES) / c.locale))
         GTEST_SKIP() << "no " << c.locale << " made with localedef";
     scratch_dir folder;
-    const std::string history = read_file(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv");
+    const std::string history = kept_bytes(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv");
     folder.write("history.csv", history);
     const transcript run =
         run_piped(folder.path(), std::string(c.number) + "\n", 10s,
                   on_the_last_day({"--progress", "--history=history.csv"}, c.locale));
-    const std::string kept = read_file(std::string(SUMDRILL_TRANSCRIPTS) + "/progress_" + c.number + ".txt");
+    const std::string kept = kept_bytes(std::string(SUMDRILL_TRANSCRIPTS) + "/progress_" + c.number + ".txt");
     EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
     // The C locale's texts are the build's default encoding.
     const bool utf8 = c.utf8 || (std::string_view(c.locale) == "C" && utf8_texts_in(c.locale));
@@ -94,7 +83,7 @@ TEST(progress_screen_plain, says_the_share_in_words)
 {
     SKIP_UNLESS_NATIVE_PROGRAM();
     scratch_dir folder;
-    folder.write("history.csv", read_file(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv"));
+    folder.write("history.csv", kept_bytes(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv"));
     const transcript run = run_piped(folder.path(), "101\n", 10s,
                                      on_the_last_day({"--plain", "--progress", "--history=history.csv"}, "C.UTF-8"));
     EXPECT_TRUE(exited_cleanly(run.exit)) << describe(run.exit) << run.err;
@@ -106,7 +95,7 @@ TEST(progress_screen_plain, says_the_share_in_words)
 TEST(progress_of_no_one, finds_no_one)
 {
     scratch_dir folder;
-    folder.write("history.csv", read_file(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv"));
+    folder.write("history.csv", kept_bytes(std::string(SUMDRILL_MASTERY_FILES) + "/class.csv"));
     launch_options options;
     options.arguments = {"--progress", "--history=history.csv"};
     const transcript run = run_piped(folder.path(), "4799\n", 10s, options);

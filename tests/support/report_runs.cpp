@@ -1,8 +1,6 @@
 #include "support/report_runs.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -23,10 +21,3 @@ std::string report_runs::output_of(std::vector<std::string> arguments, std::vect
     return result.out;
 }
 
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}

@@ -20,6 +20,3 @@ protected:
     // Runs an output that must succeed, and gives what it wrote.
     std::string output_of(std::vector<std::string> arguments, std::vector<environment_entry> environment = {});
 };
-
-// The whole of a file, as bytes; empty when it can't be read.
-std::string file_bytes(const std::string& path);

@@ -26,14 +26,19 @@ scratch_dir::~scratch_dir()
 
 std::string scratch_dir::read(std::string_view name) const
 {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return file_bytes(path_ / name);
 }
 
 void scratch_dir::write(std::string_view name, std::string_view bytes) const
 {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }

@@ -21,3 +21,6 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole of a file, as bytes; empty when it can't be read.
+std::string file_bytes(const std::filesystem::path& path);
