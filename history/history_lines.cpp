@@ -234,14 +234,7 @@ std::size_t block_rows::run_size(std::size_t run) const
 history_row block_rows::row(std::size_t run, std::size_t i) const
 {
     history_row row = runs_[run].first;
-    const own_fields& own = own_[runs_[run].start + i];
-    row.tenths = own.tenths;
-    row.question = own.question;
-    row.first = own.first;
-    row.second = own.second;
-    row.answer = own.answer;
-    row.points = own.points;
-    row.operation = own.operation;
+    put_own_fields(row, own_[runs_[run].start + i]);
     return row;
 }
 
@@ -250,7 +243,7 @@ void block_rows::keep(const history_row& row)
 {
     if (runs_.empty() || !same_test(runs_.back().first, own_.back().question, row))
         runs_.push_back({row, own_.size()});
-    own_.push_back({row.tenths, row.question, row.first, row.second, row.answer, row.points, row.operation});
+    own_.push_back(own_fields_of(row));
 }
 
 void block_rows::read(std::string_view lines, std::optional<std::int32_t> only)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/history_reader.h"
+#include "history/own_fields.h"
 
 // The rows of a block's whole lines, read on a thread of their own; their
 // views point into the block and into the words kept here. With `only`,
@@ -31,16 +32,6 @@ public:
     std::uint64_t left_out() const { return left_out_; }
 
 private:
-    // What a row of a run does not share with the others.
-    struct own_fields {
-        std::int64_t tenths = 0;
-        int question = 0;
-        int first = 0;
-        int second = 0;
-        int answer = 0;
-        int points = 0;
-        char operation = '+';
-    };
     struct run_of_rows {
         history_row first;
         std::size_t start = 0; // of its rows' own fields

@@ -26,8 +26,7 @@ void tests_by_pupil::add(const history_test& test)
 {
     kept_tests& into = batches_[keeping_][static_cast<std::uint32_t>(test.number) % batches_[keeping_].size()];
     for (const history_row& row : test.rows)
-        into.rows.push_back(
-            {row.tenths, row.question, row.first, row.second, row.answer, row.points, row.operation, row.practice});
+        into.rows.push_back(own_fields_of(row));
     into.tests.push_back({test.when, test.number, test.practice, test.score, std::string(test.first_word),
                           std::string(test.second_word), into.rows.size()});
     if (++kept_ == batch_tests)
@@ -70,17 +69,10 @@ void tests_by_pupil::work_on(std::size_t part, kept_tests& kept, std::vector<his
     for (const kept_test& test : kept.tests) {
         rows.clear();
         for (std::size_t i = start; i < test.rows_end; ++i) {
-            const kept_row& row = kept.rows[i];
             history_row& whole = rows.emplace_back();
-            whole.tenths = row.tenths;
             whole.number = test.number;
-            whole.question = row.question;
-            whole.first = row.first;
-            whole.second = row.second;
-            whole.answer = row.answer;
-            whole.points = row.points;
-            whole.operation = row.operation;
-            whole.practice = row.practice;
+            whole.practice = test.practice;
+            put_own_fields(whole, kept.rows[i]);
         }
         start = test.rows_end;
         work_(part, {{}, {}, test.when, test.number, test.first_word, test.second_word, test.practice, test.score, rows});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "history/history_reader.h"
+#include "history/own_fields.h"
 
 // Work on a history's tests shared out among several threads by pupil, as
 // a whole class's work on its tests is more than the reading's: the tests
@@ -40,21 +41,10 @@ private:
         std::string second_word;
         std::size_t rows_end = 0; // of the batch's rows for its part
     };
-    // What a row holds but for the views it shares with its test.
-    struct kept_row {
-        std::int64_t tenths = 0;
-        int question = 0;
-        int first = 0;
-        int second = 0;
-        int answer = 0;
-        int points = 0;
-        char operation = '+';
-        bool practice = false;
-    };
     // One part's tests of a batch.
     struct kept_tests {
         std::vector<kept_test> tests;
-        std::vector<kept_row> rows;
+        std::vector<own_fields> rows;
     };
     using batch = std::vector<kept_tests>; // one for each part
 
